@@ -71,6 +71,29 @@ bool readerInTeam(const ReadRequest& r, const QString& compId) {
 
 QString compIdOf(const platform::backend::PathParams& params) { return params.value(QStringLiteral("compId")); }
 
+// A draft is its team's until it is finished; every other competition is found and opened by
+// every signed-in user (the lists, a join link, the spectators' view), hidden from walls or not.
+bool mayReadCompetition(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  if (!r.resource || !isStoredTrue(r.resource->data, QStringLiteral("draft"))) return true;
+  return organizesComp(r.resource->data, r.caller.uid) || readerIsAdministrator(r);
+}
+
+// The boulders wait for the start unless the competition is public (no draft, not hidden from
+// walls); the team always reads them.
+bool mayReadBoulder(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const std::optional<Document>& comp = r.get(competitionPath(compIdOf(r.params)));
+  if (!comp) return readerIsAdministrator(r);
+  const Map& c = comp->data;
+  if (organizesComp(c, r.caller.uid)) return true;
+  const bool started = c.value(QStringLiteral("status")) != Value(QStringLiteral("scheduled")) ||
+                       c.value(QStringLiteral("startedAt")).type() == ValueType::Timestamp;
+  const bool isPublic =
+      !isStoredTrue(c, QStringLiteral("draft")) && !isStoredTrue(c, QStringLiteral("isHiddenFromWalls"));
+  return started || isPublic || readerIsAdministrator(r);
+}
+
 // ---- competitions/{compId}
 
 const FieldTable& competitionFields() {
@@ -175,18 +198,14 @@ bool isHexProof(const Value& v) {
   return v.type() == ValueType::String && hex.match(v.toString()).hasMatch();
 }
 
-// The stored hashes a proof may match: the password's and its lower-case form's (the private
-// document of a scorecard competition), or the older competition's own join hash.
+// The stored hashes a proof may match: the password's and its lower-case form's, from the private
+// document only the team reads. An older competition's own join hash is never one: every reader of
+// the competition reads it.
 QStringList joinHashes(const WriteRequest& r, const QString& compId) {
   QStringList hashes;
   if (const std::optional<Document> secret = r.getBefore(competitionPath(compId) + QStringLiteral("/private/secret")))
     for (const char* key : {"climberPasswordHash", "climberPasswordHashLower"}) {
       const Value v = secret->data.value(QString::fromLatin1(key));
-      if (v.type() == ValueType::String && !v.toString().isEmpty()) hashes.append(v.toString());
-    }
-  if (hashes.isEmpty())
-    if (const std::optional<Document> comp = r.getBefore(competitionPath(compId))) {
-      const Value v = comp->data.value(QStringLiteral("climberPasswordHash"));
       if (v.type() == ValueType::String && !v.toString().isEmpty()) hashes.append(v.toString());
     }
   return hashes;
@@ -417,12 +436,10 @@ bool mayWriteOlderAttempt(const WriteRequest& r) {
 }  // namespace
 
 void addCompetitionRules(AccessRules& rules) {
-  // Every signed-in user finds and opens competitions (the lists, a join link, the spectators'
-  // view); whether a draft or hidden one is shown is the screens' choice.
-  rules.allowReadCollection(QStringLiteral("competitions"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("competitions/{compId}"), &mayReadCompetition);
   rules.allowWrite(QStringLiteral("competitions/{compId}"), &mayWriteCompetition);
 
-  rules.allowReadCollection(QStringLiteral("competitions/{compId}/boulders"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("competitions/{compId}/boulders/{boulderId}"), &mayReadBoulder);
   rules.allowWrite(QStringLiteral("competitions/{compId}/boulders/{boulderId}"), &mayWriteBoulder);
 
   rules.allowRead(QStringLiteral("competitions/{compId}/private/{docId}"), &mayReadSecret);

@@ -49,6 +49,7 @@ class CompetitionsRulesTest : public test::RulesFixture {
   // the participant has joined.
   void seedRunning(qint64 minutesAgo = 10, const Map& changes = {}) {
     Map comp = newCompetition(owner.uid);
+    comp.remove("draft");  // finished in the wizard
     comp.insert("status", "running");
     comp.insert("startedAt", Timestamp{now().micros - minutesAgo * 60 * 1'000'000});
     comp.insert("coAuthorIds", Array{coOrganizer.uid});
@@ -188,6 +189,49 @@ TEST_F(CompetitionsRulesTest, AJoinNeedsTheProofOfEitherStoredHash) {
   EXPECT_TRUE(readable(other, "competitions/c1/participants/u2"));
   EXPECT_TRUE(readable(coOrganizer, "competitions/c1/participants/u2"));
   EXPECT_FALSE(readable(participant, "competitions/c1/participants/u2"));
+}
+
+TEST_F(CompetitionsRulesTest, AnOlderCompetitionsOwnHashIsNoJoinProof) {
+  // Every reader of the competition reads its own hash, so it proves nothing.
+  Map comp = newCompetition(owner.uid);
+  comp.insert("scoringVersion", 1);
+  comp.insert("draft", false);
+  comp.insert("climberPasswordHash", hashOf("Secret"));
+  seed({Write::set("competitions/c1", comp)});
+  ASSERT_TRUE(readable(other, "competitions/c1"));
+  EXPECT_FALSE(allowed(other, join(other.uid, "Secret")));
+}
+
+// Drafts are the team's; boulders wait for the start unless the competition is public.
+TEST_F(CompetitionsRulesTest, DraftsAndBouldersBeforeTheStartAreTheTeams) {
+  struct Case {
+    const char* state;
+    Map changes;
+    bool strangerReadsCompetition;
+    bool strangerReadsBoulders;
+  } cases[] = {
+      {"draft", {}, false, false},
+      {"hidden", {{"draft", false}}, true, false},
+      {"public", {{"draft", false}, {"isHiddenFromWalls", false}}, true, true},
+      {"public draft", {{"isHiddenFromWalls", false}}, false, false},
+      {"hidden, started", {{"draft", false}, {"status", "running"}, {"startedAt", Timestamp{1}}}, true, true},
+      {"hidden, finished", {{"draft", false}, {"status", "finished"}}, true, true},
+  };
+  for (const Case& c : cases) {
+    Map comp = newCompetition(owner.uid);
+    comp.insert("coAuthorIds", Array{coOrganizer.uid});
+    for (auto it = c.changes.constBegin(); it != c.changes.constEnd(); ++it) comp.insert(it.key(), it.value());
+    seed({Write::set("competitions/c1", comp), Write::set("competitions/c1/boulders/b1", {{"name", "B1"}})});
+    for (const char* who : {"creator", "co-organizer", "administrator"}) {
+      EXPECT_TRUE(readable(named(who), "competitions/c1")) << c.state << ", " << who;
+      EXPECT_TRUE(readable(named(who), "competitions/c1/boulders/b1")) << c.state << ", " << who;
+    }
+    for (const char* who : {"other organizer", "stranger"}) {
+      EXPECT_EQ(readable(named(who), "competitions/c1"), c.strangerReadsCompetition) << c.state << ", " << who;
+      EXPECT_EQ(readable(named(who), "competitions/c1/boulders/b1"), c.strangerReadsBoulders) << c.state << ", " << who;
+    }
+    EXPECT_FALSE(readable(signedOut, "competitions/c1")) << c.state;
+  }
 }
 
 TEST_F(CompetitionsRulesTest, RefusedProofsAreThrottledPerClimberAndCompetition) {
