@@ -381,6 +381,28 @@ TEST_F(OrganizerConsoleTest, MigratingRefusesABoulderWithoutAGradeAndRunsOnceFor
   test::renderToPng(window.root.get(), "console_migrate_picker", 420, 860);
 }
 
+TEST_F(OrganizerConsoleTest, DeletingTheCompetitionClosesTheConsole) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  seed("c1", {{"creatorId", uid}});
+  test::ProgramWindow window(*this, "/comp-panel", 420);
+  settleUi();
+  window.router()->push("/comp-panel/c1");
+  settleUi();
+  window.find<CompOrganizerDetailScreen>("compOrganizerDetailScreen")->selectTab(3);
+  settleUi();
+  ASSERT_TRUE(window.press("compSettingsDelete"));
+  settleUi();
+  auto* confirm = window.find<QPushButton>("timedConfirm");
+  ASSERT_NE(confirm, nullptr);
+  advanceUi(3100ms);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  settleUi();
+  EXPECT_FALSE(doc("competitions/c1"));
+  EXPECT_EQ(window.router()->location(), "/comp-panel");
+  EXPECT_EQ(window.find("compOrganizerDetailScreen"), nullptr);
+}
+
 TEST_F(OrganizerConsoleTest, TheCoOrganizerRightsFollowTheRole) {
   struct Case {
     const char* who;
