@@ -95,6 +95,10 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->footerMessage(), en.compDraftAutosaveHint());
   EXPECT_EQ(labelText(window, "compSaveIndicatorText"), "<none>") << "nothing saved yet: no indicator";
+  auto* pickWall = window.find<QPushButton>("compPickWall");
+  ASSERT_NE(pickWall, nullptr);
+  EXPECT_EQ(pickWall->text(), en.compNoWalls()) << "an organizer without walls is not kept waiting";
+  EXPECT_FALSE(pickWall->isEnabled());
   test::renderToPng(window.topPage(), "wizard_basics_empty", 420, 900);
 
   type(window.find<QLineEdit>("compNameField"), "Spring Open");
