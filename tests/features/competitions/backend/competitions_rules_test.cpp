@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 
 #include "features/competitions/backend/competitions_rules.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/docdb/error.h"
 #include "tests/support/rules_fixture.h"
 
 namespace dorv::competitions {
@@ -243,6 +246,46 @@ TEST_F(CompetitionsRulesTest, RefusedProofsAreThrottledPerClimberAndCompetition)
   EXPECT_FALSE(allowed(other, join(other.uid, "Secret"))) << "the right proof, after ten refusals";
   tick(15 * 60 + 1);
   EXPECT_TRUE(allowed(other, join(other.uid, "Secret"))) << "after the window";
+}
+
+// The count of refused proofs is kept in the store: a server started again (or another process on
+// the same database) goes on counting where the last one stopped.
+TEST(CompetitionJoinLockoutTest, TheCountOfRefusedProofsOutlivesTheServer) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("joins.db"));
+  platform::async::FakeScheduler fake(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+  const auto clock = [&fake] { return Timestamp::fromDateTime(fake.now()); };
+  const Caller climber = Caller::user(QStringLiteral("dan"));
+  const auto join = [](const char* password) {
+    return Write::set("competitions/c1/participants/dan", {{"uid", "dan"},
+                                                           {"displayName", "Dan"},
+                                                           {"joinProof", hashOf(password)},
+                                                           {"joinedAt", Value::serverTimestamp()}});
+  };
+  const auto refused = [&](platform::backend::ServerStore& store, const Write& write) {
+    try {
+      store.commit(climber, {write});
+      return false;
+    } catch (const docdb::DocdbError&) {
+      return true;
+    }
+  };
+  {
+    platform::backend::ServerStore first(file, test::programRules(), clock);
+    addJoinRefusalJournal(first, &fake);
+    first.commit(Caller::backendService(),
+                 {Write::set("competitions/c1", {{"creatorId", "u1"}, {"status", "running"}}),
+                  Write::set("competitions/c1/private/secret", {{"climberPasswordHash", hashOf("Secret")}})});
+    for (int i = 0; i < kJoinRefusalLimit; ++i) {
+      EXPECT_TRUE(refused(first, join("guess")));
+      fake.advance(std::chrono::milliseconds(1));
+    }
+  }
+  platform::backend::ServerStore again(file, test::programRules(), clock);
+  addJoinRefusalJournal(again, &fake);
+  EXPECT_TRUE(refused(again, join("Secret"))) << "the right proof, after ten refusals before the restart";
+  fake.advance(std::chrono::minutes(16));
+  EXPECT_FALSE(refused(again, join("Secret"))) << "after the window";
 }
 
 TEST_F(CompetitionsRulesTest, AClimberScoresOwnCardWhileTheCompetitionRuns) {
