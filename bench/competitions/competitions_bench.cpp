@@ -2,9 +2,9 @@
 //  - BM_RankClimbers: 500 climbers x 40 boulders of results ranked and numbered with shared
 //    places, as the device's fallback and the backend's trigger both do.
 //  - BM_LeaderboardTrigger: one climber's scorecard write in a competition of 500 scorecards and
-//    40 boulders, to the rebuilt live document reaching a listener of the store; the fake clock
-//    skips the wait for the step's end, so what is measured is the commit and one step of the
-//    trigger, which keeps the climbers' totals and reads again only the changed scorecard.
+//    40 boulders (not timed), then the step that rebuilds the live document (timed: the fake clock
+//    runs the trigger at once), which keeps the climbers' totals and reads again only the changed
+//    scorecard; the live document reaches a listener of the store once per step.
 //  - BM_LeaderboardFullRebuild, its reference: the same write, then the ranking rebuilt from all
 //    500 stored scorecards.
 // Run: build/ci/bench/bench --benchmark_filter='RankClimbers|Leaderboard'
@@ -111,9 +111,11 @@ void BM_LeaderboardTrigger(benchmark::State& state) {
   });
   int i = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     const int before = rebuilt;
     comp.correct(++i);
-    comp.fake.advance(std::chrono::seconds(5));
+    state.ResumeTiming();
+    comp.fake.advance(std::chrono::seconds(5));  // the step: the trigger's run on the server's thread
     if (rebuilt != before + 1) state.SkipWithError("the live leaderboard was not rebuilt once");
   }
   comp.store.unsubscribe(listening);
@@ -127,7 +129,9 @@ void BM_LeaderboardFullRebuild(benchmark::State& state) {
   BigCompetition comp(false);
   int i = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     comp.correct(++i);
+    state.ResumeTiming();
     competitions::rebuildLiveLeaderboard(QStringLiteral("c1"), comp.store);
   }
   state.counters["scorecards"] = kClimbers;

@@ -59,9 +59,10 @@ competitions::Leaderboard board() {
 struct Host {
   Host() : scope(std::make_unique<platform::state::ProviderContainer>()) {
     scope.resize(420, 800);
-    auto* column = new QVBoxLayout(&scope);
-    column->setContentsMargins(0, 0, 0, 0);
-    layout = column;
+    auto* box = new QWidget;
+    layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scope.setChild(box);
     scope.show();
   }
   void hold(QWidget* list) {
