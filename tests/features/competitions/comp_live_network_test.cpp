@@ -20,6 +20,9 @@
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/competition_repository.h"
+#include "features/competitions/backend/leaderboard_trigger.h"
+#include "features/competitions/domain/ranking.h"
+#include "features/competitions/domain/scoring.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
@@ -266,6 +269,56 @@ TEST_F(CompLiveOverNetworkTest, AWrongPasswordAtTheGateIsRefusedThereAndTheRight
   typeAndJoin(QStringLiteral("boulder"));
   EXPECT_TRUE(waitUi([&] { return window.router()->location() == "/competitions/c1/live"; }))
       << window.router()->location().toStdString();
+}
+
+// The server is killed right after a result came in, inside the wait for its ranking step: started
+// again, it ranks the result all the same.
+TEST_F(CompLiveOverNetworkTest, AResultInWhenTheServerIsKilledIsRankedAfterItsRestart) {
+  auto olgaClient = signedIn(QStringLiteral("Olga"));
+  const QString olga = olgaClient->uid();
+  ASSERT_FALSE(olga.isEmpty());
+  fileCompetition(olga, olga, {olgaClient.get()});
+  Computer organizer(*olgaClient, "Olga", core::UserRole::organizer);
+  run(organizer.repo().start(QStringLiteral("c1")));
+  auto guest = platform::async::test::capture(organizer.repo().addGuest(QStringLiteral("c1"), "Gina", olga));
+  ASSERT_TRUE(waitUi([&] { return guest->done; }));
+  ASSERT_TRUE(guest->value) << platform::async::describeError(guest->error).toStdString();
+  const QString gina = *guest->value;
+
+  QList<QString> ranked;
+  const auto live = olgaClient->db->doc("competitions/c1/leaderboard/live")
+                        .snapshots()
+                        .listen([&ranked](const platform::docdb::DocumentSnapshot& doc) {
+                          ranked.clear();
+                          if (!doc.exists()) return;
+                          for (const LeaderboardEntry& entry : Leaderboard::fromMap(doc.data(), "Climber").entries)
+                            ranked << entry.uid;
+                        });
+  // Early in a step, so the kill comes well before the next one.
+  const qint64 step = kLeaderboardStepMicros / 1000;
+  ASSERT_TRUE(waitUi([&] {
+    const qint64 into = QDateTime::currentMSecsSinceEpoch() % step;
+    return into > 300 && into < 1500;
+  }));
+  Scorecard card;
+  card.competitionId = QStringLiteral("c1");
+  card.uid = gina;
+  card.climberName = QStringLiteral("Gina");
+  BoulderAttempt topped;
+  topped.boulderId = QStringLiteral("b1");
+  topped.tops = 1;
+  topped.zoneAttempts = 1;
+  topped.attemptsToTop = 1;
+  topped.attemptsToZone = 1;
+  run(organizer.repo().setClimberResult(card, QStringLiteral("b1"), topped, olga));
+  const bool rankedBeforeTheKill = ranked.contains(gina);
+  server_.kill();
+  ASSERT_FALSE(rankedBeforeTheKill) << "the step came before the kill";
+  ASSERT_TRUE(waitUi([&] { return !olgaClient->transport->isConnected(); }));
+
+  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
+  EXPECT_TRUE(waitUi([&] { return ranked.contains(gina); }))
+      << "the result was never ranked; the server said: " << server_.output().toStdString();
 }
 
 }  // namespace
