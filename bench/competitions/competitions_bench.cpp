@@ -2,9 +2,12 @@
 //  - BM_RankClimbers: 500 climbers x 40 boulders of results ranked and numbered with shared
 //    places, as the device's fallback and the backend's trigger both do.
 //  - BM_LeaderboardTrigger: one climber's scorecard write in a competition of 500 scorecards and
-//    40 boulders, to the rebuilt live document reaching a listener of the store; the fake clock
-//    skips the wait for the step's end, so what is measured is the commit and the rebuild.
-// Run: build/ci/bench/bench --benchmark_filter='RankClimbers|LeaderboardTrigger'
+//    40 boulders (not timed), then the step that rebuilds the live document (timed: the fake clock
+//    runs the trigger at once), which keeps the climbers' totals and reads again only the changed
+//    scorecard; the live document reaches a listener of the store once per step.
+//  - BM_LeaderboardFullRebuild, its reference: the same write, then the ranking rebuilt from all
+//    500 stored scorecards.
+// Run: build/ci/bench/bench --benchmark_filter='RankClimbers|Leaderboard'
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -67,44 +70,72 @@ void BM_RankClimbers(benchmark::State& state) {
 }
 BENCHMARK(BM_RankClimbers)->Unit(benchmark::kMillisecond);
 
-void BM_LeaderboardTrigger(benchmark::State& state) {
-  QTemporaryDir dir;
-  platform::async::FakeScheduler fake(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 1), Qt::UTC));
-  platform::backend::ServerStore store(dir.filePath(QStringLiteral("store.db")), platform::backend::AccessRules(),
-                                       [&fake] { return docdb::Timestamp::fromDateTime(fake.now()); });
-  competitions::addCompetitionTriggers(store, &fake);
-  const platform::backend::Caller backend = platform::backend::Caller::backendService();
-  QList<docdb::Write> seed{docdb::Write::set("competitions/c1", {{"status", "running"}, {"scoringVersion", 2}})};
-  for (int b = 0; b < kBoulders; ++b)
-    seed.append(docdb::Write::set(QStringLiteral("competitions/c1/boulders/b%1").arg(b), {{"order", b}}));
-  store.commit(backend, seed);
-  for (int c = 0; c < kClimbers; ++c) {
-    docdb::Map results;
-    for (int b = 0; b < kBoulders; ++b) results.insert(QStringLiteral("b%1").arg(b), resultMap(resultOf(c, b)));
-    store.commit(backend, {docdb::Write::set(QStringLiteral("competitions/c1/scorecards/c%1").arg(c),
-                                             {{"uid", QStringLiteral("c%1").arg(c)},
-                                              {"climberName", QStringLiteral("Climber %1").arg(c)},
-                                              {"results", results}})});
+// A store with one running competition of kBoulders boulders and kClimbers scorecards.
+struct BigCompetition {
+  explicit BigCompetition(bool withTriggers)
+      : store(dir.filePath(QStringLiteral("store.db")), platform::backend::AccessRules(),
+              [this] { return docdb::Timestamp::fromDateTime(fake.now()); }) {
+    if (withTriggers) competitions::addCompetitionTriggers(store, &fake);
+    QList<docdb::Write> seed{docdb::Write::set("competitions/c1", {{"status", "running"}, {"scoringVersion", 2}})};
+    for (int b = 0; b < kBoulders; ++b)
+      seed.append(docdb::Write::set(QStringLiteral("competitions/c1/boulders/b%1").arg(b), {{"order", b}}));
+    store.commit(backend, seed);
+    for (int c = 0; c < kClimbers; ++c) {
+      docdb::Map results;
+      for (int b = 0; b < kBoulders; ++b) results.insert(QStringLiteral("b%1").arg(b), resultMap(resultOf(c, b)));
+      store.commit(backend, {docdb::Write::set(QStringLiteral("competitions/c1/scorecards/c%1").arg(c),
+                                               {{"uid", QStringLiteral("c%1").arg(c)},
+                                                {"climberName", QStringLiteral("Climber %1").arg(c)},
+                                                {"results", results}})});
+    }
+    fake.advance(std::chrono::seconds(5));
   }
-  fake.advance(std::chrono::seconds(5));
+  // One climber's new result on the first boulder.
+  void correct(int i) {
+    store.commit(backend, {docdb::Write::update(QStringLiteral("competitions/c1/scorecards/c%1").arg(i % kClimbers),
+                                                {{"results.b0", resultMap(resultOf(i, 3))}})});
+  }
 
+  QTemporaryDir dir;
+  platform::async::FakeScheduler fake{QDateTime(QDate(2026, 3, 1), QTime(12, 0, 1), Qt::UTC)};
+  platform::backend::ServerStore store;
+  const platform::backend::Caller backend = platform::backend::Caller::backendService();
+};
+
+void BM_LeaderboardTrigger(benchmark::State& state) {
+  BigCompetition comp(true);
   int rebuilt = 0;
-  const quint64 listening = store.subscribe([&rebuilt](const platform::backend::ChangeBatch& batch) {
+  const quint64 listening = comp.store.subscribe([&rebuilt](const platform::backend::ChangeBatch& batch) {
     for (const auto& change : batch.changes)
       if (change.path.endsWith(QStringLiteral("/leaderboard/live"))) ++rebuilt;
   });
   int i = 0;
   for (auto _ : state) {
-    const QString uid = QStringLiteral("c%1").arg(i++ % kClimbers);
+    state.PauseTiming();
     const int before = rebuilt;
-    store.commit(backend, {docdb::Write::update(QStringLiteral("competitions/c1/scorecards/") + uid,
-                                                {{"results.b0", resultMap(resultOf(i, 3))}})});
-    fake.advance(std::chrono::seconds(5));
+    comp.correct(++i);
+    state.ResumeTiming();
+    comp.fake.advance(std::chrono::seconds(5));  // the step: the trigger's run on the server's thread
     if (rebuilt != before + 1) state.SkipWithError("the live leaderboard was not rebuilt once");
   }
-  store.unsubscribe(listening);
+  comp.store.unsubscribe(listening);
   state.counters["scorecards"] = kClimbers;
 }
 BENCHMARK(BM_LeaderboardTrigger)->Unit(benchmark::kMillisecond);
+
+// The reference of BM_LeaderboardTrigger: the same write, then the ranking rebuilt from every
+// stored scorecard.
+void BM_LeaderboardFullRebuild(benchmark::State& state) {
+  BigCompetition comp(false);
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    comp.correct(++i);
+    state.ResumeTiming();
+    competitions::rebuildLiveLeaderboard(QStringLiteral("c1"), comp.store);
+  }
+  state.counters["scorecards"] = kClimbers;
+}
+BENCHMARK(BM_LeaderboardFullRebuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/io/pdf_writer.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QLibrary>
 #include <QStandardPaths>
 
@@ -113,6 +115,102 @@ QString unicodeFontFile(bool bold) {
   }
   const QString found = QStandardPaths::locate(QStandardPaths::FontsLocation, name);
   return found;
+}
+
+// A ToUnicode map from the two-byte codes the UTF-8 texts are set in (their UTF-16 code units, as
+// libharu writes them for an embedded TrueType font) to the same code units, in ranges that keep
+// to one high byte each; the surrogates map only as pairs, so they are left out.
+QByteArray identityToUnicode() {
+  QByteArray ranges;
+  int inBlock = 0;
+  QByteArray block;
+  auto flush = [&] {
+    if (inBlock == 0) return;
+    ranges += QByteArray::number(inBlock) + " beginbfrange\n" + block + "endbfrange\n";
+    block.clear();
+    inBlock = 0;
+  };
+  for (int high = 0; high <= 0xFF; ++high) {
+    if (high >= 0xD8 && high <= 0xDF) continue;
+    const QByteArray h = QByteArray::number(high, 16).rightJustified(2, '0').toUpper();
+    block += "<" + h + "00> <" + h + "FF> <" + h + "00>\n";
+    if (++inBlock == 100) flush();
+  }
+  flush();
+  return "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n" +
+         ranges + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// The document with every ToUnicode map replaced by identityToUnicode(): libharu writes the
+// encoding's own CMap there (a "begincidrange" map, which is no ToUnicode map), so readers could
+// not tell which characters the embedded font's texts are. The objects are laid out again with a
+// new cross-reference table; a document that does not read as libharu writes them stays as it is.
+QByteArray withToUnicodeMaps(const QByteArray& pdf) {
+  const qsizetype startAt = pdf.lastIndexOf("startxref");
+  if (startAt < 0) return pdf;
+  bool ok = false;
+  const qsizetype xrefAt = pdf.mid(startAt + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+  if (!ok || xrefAt <= 0 || xrefAt >= startAt || !pdf.mid(xrefAt).startsWith("xref")) return pdf;
+  const qsizetype trailerAt = pdf.indexOf("trailer", xrefAt);
+  if (trailerAt < 0) return pdf;
+  // The cross-reference table: one section from object 0.
+  const QList<QByteArray> lines = pdf.mid(xrefAt, trailerAt - xrefAt).split('\n');
+  if (lines.size() < 3) return pdf;
+  const QList<QByteArray> section = lines.at(1).trimmed().split(' ');
+  if (section.size() != 2 || section.at(0) != "0") return pdf;
+  const int count = section.at(1).toInt();
+  QList<qsizetype> offsets(count, -1);
+  for (int n = 0; n < count && n + 2 < lines.size(); ++n) {
+    const QList<QByteArray> entry = lines.at(n + 2).trimmed().split(' ');
+    if (entry.size() == 3 && entry.at(2) == "n") offsets[n] = entry.at(0).toLongLong();
+  }
+  // Each object's text runs to the start of the next one (or of the table).
+  QList<std::pair<qsizetype, int>> order;
+  for (int n = 1; n < count; ++n)
+    if (offsets.at(n) > 0) order.append({offsets.at(n), n});
+  std::sort(order.begin(), order.end());
+  if (order.isEmpty()) return pdf;
+  QMap<int, QByteArray> objects;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    const qsizetype end = i + 1 < order.size() ? order.at(i + 1).first : xrefAt;
+    objects.insert(order.at(i).second, pdf.mid(order.at(i).first, end - order.at(i).first));
+  }
+  QSet<int> maps;
+  for (const QByteArray& object : std::as_const(objects)) {
+    qsizetype at = 0;
+    while ((at = object.indexOf("/ToUnicode ", at)) >= 0) {
+      at += 11;
+      const int n = object.mid(at, 12).split(' ').value(0).toInt();
+      if (objects.contains(n)) maps.insert(n);
+    }
+  }
+  if (maps.isEmpty()) return pdf;
+  const QByteArray map = identityToUnicode();
+  const QByteArray packed = qCompress(map).mid(4);  // a zlib stream, as FlateDecode reads it
+  for (const int n : std::as_const(maps))
+    objects[n] = QByteArray::number(n) + " 0 obj\n<<\n/Length " + QByteArray::number(packed.size()) +
+                 "\n/Filter /FlateDecode\n>>\nstream\r\n" + packed + "\r\nendstream\nendobj\n";
+  QByteArray out = pdf.left(order.first().first);
+  QList<qsizetype> placed(count, -1);
+  for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+    placed[it.key()] = out.size();
+    out += it.value();
+  }
+  const qsizetype newXref = out.size();
+  out += "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f\r\n";
+  for (int n = 1; n < count; ++n) {
+    if (placed.at(n) < 0)
+      out += "0000000000 65535 f\r\n";
+    else
+      out += QByteArray::number(placed.at(n)).rightJustified(10, '0') + " 00000 n\r\n";
+  }
+  const qsizetype trailerEnd = pdf.indexOf("startxref", trailerAt);
+  out += pdf.mid(trailerAt, trailerEnd - trailerAt);
+  out += "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace
@@ -312,19 +410,53 @@ void PdfDocument::line(QPointF from, QPointF to, double width, const QColor& col
   d_->check("drawing a line");
 }
 
-void PdfDocument::table(const PdfTable& table) {
-  const qsizetype columns = table.columns.size();
-  if (columns == 0) return;
-  // Column widths: fixed ones as given, the rest shares of what is left.
+namespace {
+
+// The widths of a table's columns: fixed ones as given, the rest shares of what is left.
+QList<double> columnWidths(const PdfTable& table, double contentWidth) {
   double fixed = 0;
   double shares = 0;
   for (const PdfColumn& c : table.columns) {
     fixed += c.fixed;
     shares += c.flex;
   }
-  const double free = std::max(0.0, contentWidth() - fixed);
+  const double free = std::max(0.0, contentWidth - fixed);
   QList<double> widths;
   for (const PdfColumn& c : table.columns) widths << (c.flex > 0 && shares > 0 ? free * c.flex / shares : c.fixed);
+  return widths;
+}
+
+}  // namespace
+
+double PdfDocument::textHeight(const QString& text, const PdfTextStyle& style) {
+  return double(d_->wrap(text, style, contentWidth()).size()) * Impl::lineHeight(style);
+}
+
+double PdfDocument::tableStartHeight(const PdfTable& table) {
+  const QList<double> widths = columnWidths(table, contentWidth());
+  auto height = [&](const QStringList& cells, const PdfTextStyle& style) {
+    int most = 1;
+    for (qsizetype i = 0; i < table.columns.size(); ++i) {
+      const QString cell = i < cells.size() ? cells.at(i) : QString();
+      most = std::max(most, int(d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * table.cellPadding),
+                                         table.columns.at(i).breakWords)
+                                    .size()));
+    }
+    return most * Impl::lineHeight(style) + 2 * table.cellPadding;
+  };
+  if (table.columns.isEmpty()) return 0;
+  return height(table.header, table.headerStyle) +
+         (table.rows.isEmpty() ? 0 : height(table.rows.first(), table.bodyStyle));
+}
+
+void PdfDocument::keepTogether(double height) {
+  if (d_->y + height > d_->bottom() && !d_->atTop()) d_->newPage();
+}
+
+void PdfDocument::table(const PdfTable& table) {
+  const qsizetype columns = table.columns.size();
+  if (columns == 0) return;
+  const QList<double> widths = columnWidths(table, contentWidth());
 
   const double pad = table.cellPadding;
   auto layout = [&](const QStringList& cells, const PdfTextStyle& style) {
@@ -332,7 +464,7 @@ void PdfDocument::table(const PdfTable& table) {
     int most = 1;
     for (qsizetype i = 0; i < columns; ++i) {
       const QString cell = i < cells.size() ? cells.at(i) : QString();
-      lines << d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * pad), false);
+      lines << d_->wrap(cell, style, std::max(1.0, widths.at(i) - 2 * pad), table.columns.at(i).breakWords);
       most = std::max(most, int(lines.last().size()));
     }
     return std::pair{lines, most * Impl::lineHeight(style) + 2 * pad};
@@ -403,9 +535,10 @@ QByteArray PdfDocument::save() {
     if (n == 0) break;
   }
   d_->firstError = 0;  // the end of the stream is reported as an error too
+  const bool embedded = d_->unicode != nullptr;
   d_->h.HPDF_Free(d_->doc);
   d_->doc = nullptr;
-  return out;
+  return embedded ? withToUnicodeMaps(out) : out;
 }
 
 }  // namespace dorv::core

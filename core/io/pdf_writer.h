@@ -44,9 +44,12 @@ struct PdfTextStyle {
 };
 
 // A column's width: `fixed` points, else a share (`flex`) of what the fixed columns leave.
+// `breakWords`: a word wider than the column is cut between characters onto more lines (names,
+// addresses); otherwise it stands whole (figures).
 struct PdfColumn {
   double fixed = 0;
   double flex = 0;
+  bool breakWords = false;
 };
 
 struct PdfTable {
@@ -75,6 +78,13 @@ class PdfDocument {
   // Space down the page (nothing at the top of a new page).
   void gap(double points);
   void table(const PdfTable& table);
+  // The height a paragraph takes, and the height of a table's header with its first row (the
+  // least of it that starts on a page).
+  double textHeight(const QString& text, const PdfTextStyle& style = {});
+  double tableStartHeight(const PdfTable& table);
+  // A new page unless `height` still fits below the current position: what must stay together (a
+  // heading with the start of its table) goes onto one page.
+  void keepTogether(double height);
   // On the current page, in points from its top left corner.
   void fillRect(const QRectF& rect, const QColor& colour);
   void line(QPointF from, QPointF to, double width, const QColor& colour);

@@ -27,6 +27,7 @@ struct XlsxLibrary {
   X(worksheet_write_number) \
   X(worksheet_write_blank) \
   X(worksheet_set_column) \
+  X(worksheet_set_row) \
   X(format_set_bold) \
   X(format_set_pattern) \
   X(format_set_bg_color) \
@@ -153,6 +154,10 @@ QByteArray XlsxWorkbook::encode() const {
       const lxw_error error =
           x.worksheet_set_column(ws, lxw_col_t(column.key()), lxw_col_t(column.key()), column.value(), nullptr);
       if (error != LXW_NO_ERROR) fail("column width", error);
+    }
+    for (auto row = sheet.rowHeights().begin(); row != sheet.rowHeights().end(); ++row) {
+      const lxw_error error = x.worksheet_set_row(ws, lxw_row_t(row.key()), row.value(), nullptr);
+      if (error != LXW_NO_ERROR) fail("row height", error);
     }
     for (auto row = sheet.cells().begin(); row != sheet.cells().end(); ++row) {
       for (auto cell = row.value().begin(); cell != row.value().end(); ++cell) {

@@ -58,15 +58,19 @@ class XlsxSheet {
   void writeInt(int row, int column, qint64 value, const XlsxFormat& format = {});
   // In characters of the default font, as spreadsheet programs count.
   void setColumnWidth(int column, double width) { widths_.insert(column, width); }
+  // In points; a row without one takes the default height, which shows one line of text.
+  void setRowHeight(int row, double height) { heights_.insert(row, height); }
 
   // Row, then column.
   const QMap<int, QMap<int, XlsxCell>>& cells() const { return cells_; }
   const QMap<int, double>& columnWidths() const { return widths_; }
+  const QMap<int, double>& rowHeights() const { return heights_; }
 
  private:
   QString name_;
   QMap<int, QMap<int, XlsxCell>> cells_;
   QMap<int, double> widths_;
+  QMap<int, double> heights_;
 };
 
 class XlsxWorkbook {

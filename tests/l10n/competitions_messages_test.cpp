@@ -105,6 +105,17 @@ TEST(CompetitionsMessages, ShortHeadsAndFixedWords) {
   }
 }
 
+// Slovak calls a competition "súťaž" (singular) on every organizer screen, as elsewhere in the
+// program: the organizer panel's title is the profile row's name, and one competition is "ju".
+TEST(CompetitionsMessages, SlovakNamesACompetitionOneWay) {
+  const auto sk = in("sk");
+  EXPECT_EQ(sk->compPanelTitle(), sk->navCompPanel());
+  EXPECT_EQ(sk->compVisibleAll(), QStringLiteral("Vidí ju každý"));
+  for (const QString& text : {sk->compCreate(), sk->compPanelEmpty(), sk->compDraftTitle(), sk->compDuplicateTitle(),
+                              sk->compDeleteTitle(), sk->homeCoOrganizedComps(), sk->compAccessTitle()})
+    EXPECT_FALSE(text.contains(QStringLiteral("retek")) || text.contains(QStringLiteral("retk"))) << text.toStdString();
+}
+
 TEST(CompetitionsMessages, EnglishTextsAsTheScreensShowThem) {
   const auto en = in("en");
   struct Case {

@@ -8,10 +8,12 @@
 namespace dorv::competitions {
 
 void registerCompetitionsBackend() {
-  platform::backend::BackendRegistry::add(
-      QStringLiteral("competitions"),
-      {&addCompetitionRules, [](platform::backend::ServerStore& store) { addCompetitionTriggers(store); },
-       &addCompetitionStorageRules});
+  platform::backend::BackendRegistry::add(QStringLiteral("competitions"), {&addCompetitionRules,
+                                                                           [](platform::backend::ServerStore& store) {
+                                                                             addCompetitionTriggers(store);
+                                                                             addJoinRefusalJournal(store);
+                                                                           },
+                                                                           &addCompetitionStorageRules});
 }
 
 }  // namespace dorv::competitions

@@ -27,6 +27,7 @@ using platform::backend::AccessRules;
 using platform::backend::Caller;
 using platform::backend::Document;
 using platform::backend::ReadRequest;
+using platform::backend::ServerStore;
 using platform::backend::WriteOp;
 using platform::backend::WriteRequest;
 
@@ -70,6 +71,29 @@ bool readerInTeam(const ReadRequest& r, const QString& compId) {
 }
 
 QString compIdOf(const platform::backend::PathParams& params) { return params.value(QStringLiteral("compId")); }
+
+// A draft is its team's until it is finished; every other competition is found and opened by
+// every signed-in user (the lists, a join link, the spectators' view), hidden from walls or not.
+bool mayReadCompetition(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  if (!r.resource || !isStoredTrue(r.resource->data, QStringLiteral("draft"))) return true;
+  return organizesComp(r.resource->data, r.caller.uid) || readerIsAdministrator(r);
+}
+
+// The boulders wait for the start unless the competition is public (no draft, not hidden from
+// walls); the team always reads them.
+bool mayReadBoulder(const ReadRequest& r) {
+  if (!r.caller.signedIn()) return false;
+  const std::optional<Document>& comp = r.get(competitionPath(compIdOf(r.params)));
+  if (!comp) return readerIsAdministrator(r);
+  const Map& c = comp->data;
+  if (organizesComp(c, r.caller.uid)) return true;
+  const bool started = c.value(QStringLiteral("status")) != Value(QStringLiteral("scheduled")) ||
+                       c.value(QStringLiteral("startedAt")).type() == ValueType::Timestamp;
+  const bool isPublic =
+      !isStoredTrue(c, QStringLiteral("draft")) && !isStoredTrue(c, QStringLiteral("isHiddenFromWalls"));
+  return started || isPublic || readerIsAdministrator(r);
+}
 
 // ---- competitions/{compId}
 
@@ -175,18 +199,14 @@ bool isHexProof(const Value& v) {
   return v.type() == ValueType::String && hex.match(v.toString()).hasMatch();
 }
 
-// The stored hashes a proof may match: the password's and its lower-case form's (the private
-// document of a scorecard competition), or the older competition's own join hash.
+// The stored hashes a proof may match: the password's and its lower-case form's, from the private
+// document only the team reads. An older competition's own join hash is never one: every reader of
+// the competition reads it.
 QStringList joinHashes(const WriteRequest& r, const QString& compId) {
   QStringList hashes;
   if (const std::optional<Document> secret = r.getBefore(competitionPath(compId) + QStringLiteral("/private/secret")))
     for (const char* key : {"climberPasswordHash", "climberPasswordHashLower"}) {
       const Value v = secret->data.value(QString::fromLatin1(key));
-      if (v.type() == ValueType::String && !v.toString().isEmpty()) hashes.append(v.toString());
-    }
-  if (hashes.isEmpty())
-    if (const std::optional<Document> comp = r.getBefore(competitionPath(compId))) {
-      const Value v = comp->data.value(QStringLiteral("climberPasswordHash"));
       if (v.type() == ValueType::String && !v.toString().isEmpty()) hashes.append(v.toString());
     }
   return hashes;
@@ -199,16 +219,33 @@ bool proofMatches(const QString& proof, const QStringList& hashes) {
   return matched;
 }
 
-// The refused join proofs of each climber and competition, kept by the backend itself: a refused
-// batch writes nothing, so no document could count them.
+QString joinRefusalsPath(const QString& compId, const QString& uid) {
+  return competitionPath(compId) + QStringLiteral("/joinRefusals/") + uid;
+}
+
+// The stored refusal times of a climber's joins that still count at `now`.
+QList<qint64> storedRefusals(const std::optional<Document>& record, Timestamp now) {
+  QList<qint64> times;
+  if (!record) return times;
+  const Value list = record->data.value(QStringLiteral("times"));
+  if (list.type() != ValueType::Array) return times;
+  for (const Value& v : list.toArray())
+    if (v.type() == ValueType::Integer && now.micros - v.toInt() < kJoinRefusalWindowMicros) times.append(v.toInt());
+  return times;
+}
+
+// The refused join proofs of each climber and competition as this process saw them: a refused
+// batch writes nothing, so the stored record (addJoinRefusalJournal) follows a turn later; until
+// then this count holds.
 class JoinRefusals {
  public:
-  bool exhausted(const QString& key, Timestamp now) {
+  int recent(const QString& key, Timestamp now) {
     QMutexLocker lock(&mutex_);
     QList<qint64>& times = refusals_[key];
     times.removeIf([now](qint64 at) { return now.micros - at >= kJoinRefusalWindowMicros; });
+    const int count = int(times.size());
     if (times.isEmpty()) refusals_.remove(key);
-    return refusals_.value(key).size() >= kJoinRefusalLimit;
+    return count;
   }
   void record(const QString& key, Timestamp now) {
     QMutexLocker lock(&mutex_);
@@ -234,6 +271,17 @@ bool validParticipant(const WriteRequest& r) {
          isServerTime(d.value(QStringLiteral("joinedAt")), r.time);
 }
 
+// A climber's own join of an existing competition, well formed: what the proof decides.
+bool isJoinAttempt(const WriteRequest& r) {
+  const QString uid = r.params.value(QStringLiteral("uid"));
+  return r.caller.signedIn() && r.op == WriteOp::Create && uid == r.caller.uid && r.after &&
+         r.getBefore(competitionPath(compIdOf(r.params))) && validParticipant(r);
+}
+
+bool proofAccepted(const WriteRequest& r) {
+  return proofMatches(r.after->data.value(QStringLiteral("joinProof")).toString(), joinHashes(r, compIdOf(r.params)));
+}
+
 AccessRules::WriteRule participantRule() {
   auto refusals = std::make_shared<JoinRefusals>();
   return [refusals](const WriteRequest& r) {
@@ -245,9 +293,12 @@ AccessRules::WriteRule participantRule() {
     if (r.op != WriteOp::Create || uid != r.caller.uid || !r.after) return false;
     if (!r.getBefore(competitionPath(compId))) return false;
     const QString key = uid + QLatin1Char('/') + compId;
-    if (refusals->exhausted(key, r.time)) return false;
+    // This process's count, or the stored one when that is higher (other processes, a restart).
+    const int refused = std::max(refusals->recent(key, r.time),
+                                 int(storedRefusals(r.getBefore(joinRefusalsPath(compId, uid)), r.time).size()));
+    if (refused >= kJoinRefusalLimit) return false;
     if (!validParticipant(r)) return false;
-    if (proofMatches(r.after->data.value(QStringLiteral("joinProof")).toString(), joinHashes(r, compId))) return true;
+    if (proofAccepted(r)) return true;
     refusals->record(key, r.time);
     return false;
   };
@@ -417,12 +468,10 @@ bool mayWriteOlderAttempt(const WriteRequest& r) {
 }  // namespace
 
 void addCompetitionRules(AccessRules& rules) {
-  // Every signed-in user finds and opens competitions (the lists, a join link, the spectators'
-  // view); whether a draft or hidden one is shown is the screens' choice.
-  rules.allowReadCollection(QStringLiteral("competitions"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("competitions/{compId}"), &mayReadCompetition);
   rules.allowWrite(QStringLiteral("competitions/{compId}"), &mayWriteCompetition);
 
-  rules.allowReadCollection(QStringLiteral("competitions/{compId}/boulders"), &core::isSignedIn);
+  rules.allowRead(QStringLiteral("competitions/{compId}/boulders/{boulderId}"), &mayReadBoulder);
   rules.allowWrite(QStringLiteral("competitions/{compId}/boulders/{boulderId}"), &mayWriteBoulder);
 
   rules.allowRead(QStringLiteral("competitions/{compId}/private/{docId}"), &mayReadSecret);
@@ -440,6 +489,33 @@ void addCompetitionRules(AccessRules& rules) {
 
   rules.allowReadCollection(QStringLiteral("competitionAttempts"), &core::isSignedIn);
   rules.allowWrite(QStringLiteral("competitionAttempts/{id}"), &mayWriteOlderAttempt);
+}
+
+void addJoinRefusalJournal(ServerStore& store, platform::async::Scheduler* scheduler) {
+  platform::async::Scheduler& turns = scheduler ? *scheduler : platform::async::defaultScheduler();
+  // Asked after the participant rule refused a write (a rule that allows ends the asking): it
+  // allows nothing, and notes a refused proof for the store's next turn. Its token ends with the
+  // store's rules, so a note never reaches a store that is gone.
+  auto alive = std::make_shared<bool>(true);
+  ServerStore* target = &store;
+  store.rules().allowWrite(
+      QStringLiteral("competitions/{compId}/participants/{uid}"), [alive, target, &turns](const WriteRequest& r) {
+        if (!isJoinAttempt(r) || proofAccepted(r)) return false;
+        const QString path = joinRefusalsPath(compIdOf(r.params), r.caller.uid);
+        if (storedRefusals(r.getBefore(path), r.time).size() >= kJoinRefusalLimit) return false;
+        const std::weak_ptr<bool> token = alive;
+        const Timestamp refusedAt = r.time;
+        turns.after(std::chrono::milliseconds(0), [token, target, path, refusedAt] {
+          if (token.expired()) return;
+          const Caller backend = Caller::backendService();
+          QList<qint64> times = storedRefusals(target->get(backend, path), target->now());
+          times.append(refusedAt.micros);
+          docdb::Array list;
+          for (const qint64 at : times) list.append(at);
+          target->commit(backend, {platform::backend::Write::set(path, Map{{QStringLiteral("times"), list}})});
+        });
+        return false;
+      });
 }
 
 }  // namespace dorv::competitions

@@ -4,7 +4,9 @@
 // and the administrators.
 #pragma once
 
+#include "platform/async/scheduler.h"
 #include "platform/backend/access_rules.h"
+#include "platform/backend/server_store.h"
 
 namespace dorv::competitions {
 
@@ -18,5 +20,11 @@ inline constexpr int kMaxCoOrganizers = 5;
 inline constexpr int kMaxSpectators = 60;
 
 void addCompetitionRules(platform::backend::AccessRules& rules);
+
+// Keeps the refused join proofs of `store` in the store itself
+// (`competitions/{id}/joinRefusals/{uid}`, the backend's alone), written on `scheduler`'s turn
+// after the refused batch, so that neither a restart nor another server process on the same
+// database starts a climber's count again.
+void addJoinRefusalJournal(platform::backend::ServerStore& store, platform::async::Scheduler* scheduler = nullptr);
 
 }  // namespace dorv::competitions

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,31 @@ using platform::docdb::Map;
 using platform::docdb::Value;
 
 inline constexpr qint64 kMaxTries = 999;
+
+// A climber's name as the rankings show it, the way the application cleans person names: trimmed,
+// words split at runs of white space and joined by single blanks, each word's first character
+// upper-cased and the rest left as it is.
+inline QString cleanClimberName(const QString& text) {
+  QStringList words;
+  QString word;
+  const QList<uint> characters = text.toUcs4();
+  for (const uint c : characters) {
+    if (QChar::isSpace(char32_t(c))) {
+      if (!word.isEmpty()) words.append(word);
+      word.clear();
+      continue;
+    }
+    if (word.isEmpty()) {
+      const char32_t upper = QChar::toUpper(char32_t(c));
+      word = QString::fromUcs4(&upper, 1);
+    } else {
+      const char32_t same = char32_t(c);
+      word += QString::fromUcs4(&same, 1);
+    }
+  }
+  if (!word.isEmpty()) words.append(word);
+  return words.join(QLatin1Char(' '));
+}
 
 struct BoulderAttempt {
   QString id;

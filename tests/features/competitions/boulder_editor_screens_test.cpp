@@ -396,9 +396,10 @@ TEST_F(BoulderEditorScreensTest, FivePhotosAreTheMostAndRemovingOneMakesRoomAgai
 }
 
 TEST_F(BoulderEditorScreensTest, ARefusedSaveShowsNotSavedAndDoneStillCloses) {
-  // An organizer of the program who is not on this competition's team: the rules refuse the save.
+  // An organizer of the program who is not on this competition's team (a public one, whose boulders
+  // everybody reads): the rules refuse the save.
   const QString uid = signInAs("Olga", "olga@example.org");
-  seedCompetition("c1", "someone-else");
+  seedCompetition("c1", "someone-else", {{"isHiddenFromWalls", false}});
   serverWrite({Write::set("roles/" + uid, Map{{"role", "organizer"}})});
   seedBoulder("c1", "b1", 0);
   test::ProgramWindow window(*this, "/comp-panel/c1", 420);

@@ -157,9 +157,22 @@ TEST_F(BoulderLiveTileTest, TapsShowAtOnceAndHandOverCompleteResults) {
   EXPECT_EQ(handed_[1].attemptsToZone, 1);
   EXPECT_EQ(haptics_->performed.size(), 2);
 
-  // The top asks first; cancelling changes nothing.
+  // The top asks first, its actions in one row with the confirmation last; cancelling changes nothing.
   fake_.advance(200ms);
   tap("compTileTop");
+  {
+    QAbstractButton* cancel = nullptr;
+    QAbstractButton* yes = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* b = w->findChild<QAbstractButton*>("compConfirmTopCancel")) cancel = b;
+      if (auto* b = w->findChild<QAbstractButton*>("compConfirmTopYes")) yes = b;
+    }
+    ASSERT_TRUE(cancel && yes);
+    const QRect c(cancel->mapTo(cancel->window(), QPoint()), cancel->size());
+    const QRect y(yes->mapTo(yes->window(), QPoint()), yes->size());
+    EXPECT_LT(c.right(), y.left()) << "Cancel stands before the confirmation";
+    EXPECT_NEAR(c.center().y(), y.center().y(), 2) << "in one row";
+  }
   press("compConfirmTopCancel");
   EXPECT_EQ(handed_.size(), 2);
   fake_.advance(200ms);

@@ -245,29 +245,28 @@ TEST_F(CompWatchScreenTest, TheFreezeHidesTheRankingOnlyWhereTheCompetitionIsGiv
   EXPECT_EQ(texts(spectators, "compRankName"), QStringList{"Ada"});
 }
 
-TEST_F(CompWatchScreenTest, FiveHundredClimbersBuildAndUpdate) {
+TEST_F(CompWatchScreenTest, FiveHundredClimbersBuildTheRowsInViewAndAnUpdateRewritesThoseItChanges) {
   signInAs("Fan", "fan@example.org");
   seedCompetition();
   Array entries;
   for (int i = 0; i < 500; ++i)
     entries.append(entry(QStringLiteral("u%1").arg(i), QStringLiteral("Climber %1").arg(i), i + 1, 500 - i));
   seedBoard(entries);
-  QElapsedTimer first;
-  first.start();
   test::ProgramWindow window(*this, "/competitions/c1/watch", 420);
   settleUi();
-  const qint64 firstMs = first.elapsed();
-  ASSERT_EQ(window.topPage()->findChildren<QWidget*>(QRegularExpression("^compRankRow_")).size(), 500);
+  auto* list = window.find<LeaderboardRowList>("compRankingList");
+  ASSERT_NE(list, nullptr);
+  const int built = list->rowsBuilt();
+  EXPECT_GT(built, 3);
+  EXPECT_LT(built, 40) << "only the rows in view and a little beyond";
+  EXPECT_EQ(window.topPage()->findChildren<QWidget*>(QRegularExpression("^compRankRow_")).size(), built);
+  const int rewritten = list->rowsRewritten();
   entries.swapItemsAt(0, 1);
-  QElapsedTimer update;
-  update.start();
   seedBoard(entries);
   settleUi();
-  const qint64 updateMs = update.elapsed();
-  ASSERT_EQ(window.topPage()->findChildren<QLabel*>("compRankName").first()->text(), "Climber 1");
-  RecordProperty("firstFrameMs", int(firstMs));
-  RecordProperty("updateMs", int(updateMs));
-  std::cout << "ranking of 500: first frame " << firstMs << " ms, one update " << updateMs << " ms\n";
+  EXPECT_EQ(window.topPage()->findChildren<QLabel*>("compRankName").first()->text(), "Climber 1");
+  EXPECT_EQ(list->rowsBuilt(), built) << "no row built again";
+  EXPECT_EQ(list->rowsRewritten() - rewritten, 2) << "the two climbers who changed places";
 }
 
 }  // namespace

@@ -10,14 +10,19 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/auth/user_role.h"
 #include "core/data/database_provider.h"
 #include "core/utils/server_clock.h"
+#include "core/widgets/form_fields.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/competition_repository.h"
+#include "features/competitions/backend/leaderboard_trigger.h"
+#include "features/competitions/domain/ranking.h"
+#include "features/competitions/domain/scoring.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/pages/comp_watch_screen.h"
@@ -104,6 +109,44 @@ class CompLiveOverNetworkTest : public test::ScreenTest {
     EXPECT_TRUE(waitUi([&] { return out->done; })) << "no answer; the server said: " << server_.output().toStdString();
     EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
   }
+  // The gym's administrator makes `organizer` an organizer and files her scheduled competition "c1"
+  // (password "Boulder", two boulders, `spectator` invited), with the server stopped for it; the
+  // computers come back by themselves.
+  void fileCompetition(const QString& organizer, const QString& spectator, const QList<test::GymClient*>& clients) {
+    ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
+    const auto allConnected = [&](bool connected) {
+      for (test::GymClient* client : clients)
+        if (client->transport->isConnected() != connected) return false;
+      return true;
+    };
+    ASSERT_TRUE(waitUi([&] { return allConnected(false); })) << "the clients never saw the server go";
+    QList<Write> writes{
+        Write::set("roles/" + organizer, Map{{"role", "organizer"}}),
+        Write::set("competitions/c1", Map{{"name", "Boulder Cup"},
+                                          {"location", "Bratislava"},
+                                          {"creatorId", organizer},
+                                          {"creatorName", "Olga"},
+                                          {"status", "scheduled"},
+                                          {"scoringVersion", 2},
+                                          {"isHiddenFromWalls", false},
+                                          {"showLiveLeaderboard", true},
+                                          {"durationMinutes", 90},
+                                          {"spectatorIds", platform::docdb::Array{spectator}},
+                                          {"spectatorNames", platform::docdb::Array{"Sam"}},
+                                          {"createdAt", Timestamp{1}}}),
+        Write::set("competitions/c1/private/secret", Map{{"climberPassword", "Boulder"},
+                                                         {"climberPasswordHash", hashPassword("Boulder")},
+                                                         {"climberPasswordHashLower", hashPassword("boulder")}})};
+    for (int i = 1; i <= 2; ++i)
+      writes << Write::set(QStringLiteral("competitions/c1/boulders/b%1").arg(i),
+                           Map{{"name", QStringLiteral("Boulder %1").arg(i)},
+                               {"order", i - 1},
+                               {"competitionId", "c1"},
+                               {"creatorId", organizer}});
+    test::writeAsBackend(folder(), writes);
+    ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
+    ASSERT_TRUE(waitUi([&] { return allConnected(true); })) << "the clients did not come back";
+  }
   static QString rankOf(QWidget* within, const QString& uid) {
     QWidget* row = nullptr;
     for (QWidget* w : within->findChildren<QWidget*>(QStringLiteral("compRankRow_") + uid))
@@ -125,40 +168,7 @@ TEST_F(CompLiveOverNetworkTest, AClimberJoinsByLinkScoresAndTheServersRankingRea
 
   // The gym's administrator makes Olga an organizer and files her scheduled competition, with the
   // server stopped for it; the computers come back by themselves.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    return !olgaClient->transport->isConnected() && !adaClient->transport->isConnected() &&
-           !samClient->transport->isConnected();
-  })) << "the clients never saw the server go";
-  QList<Write> writes{
-      Write::set("roles/" + olga, Map{{"role", "organizer"}}),
-      Write::set("competitions/c1", Map{{"name", "Boulder Cup"},
-                                        {"location", "Bratislava"},
-                                        {"creatorId", olga},
-                                        {"creatorName", "Olga"},
-                                        {"status", "scheduled"},
-                                        {"scoringVersion", 2},
-                                        {"isHiddenFromWalls", false},
-                                        {"showLiveLeaderboard", true},
-                                        {"durationMinutes", 90},
-                                        {"spectatorIds", platform::docdb::Array{sam}},
-                                        {"spectatorNames", platform::docdb::Array{"Sam"}},
-                                        {"createdAt", Timestamp{1}}}),
-      Write::set("competitions/c1/private/secret", Map{{"climberPassword", "Boulder"},
-                                                       {"climberPasswordHash", hashPassword("Boulder")},
-                                                       {"climberPasswordHashLower", hashPassword("boulder")}})};
-  for (int i = 1; i <= 2; ++i)
-    writes << Write::set(QStringLiteral("competitions/c1/boulders/b%1").arg(i),
-                         Map{{"name", QStringLiteral("Boulder %1").arg(i)},
-                             {"order", i - 1},
-                             {"competitionId", "c1"},
-                             {"creatorId", olga}});
-  test::writeAsBackend(folder(), writes);
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    return olgaClient->transport->isConnected() && adaClient->transport->isConnected() &&
-           samClient->transport->isConnected();
-  })) << "the clients did not come back";
+  fileCompetition(olga, sam, {olgaClient.get(), adaClient.get(), samClient.get()});
 
   Computer organizer(*olgaClient, "Olga", core::UserRole::organizer);
   Computer spectator(*samClient, "Sam", core::UserRole::climber);
@@ -216,6 +226,99 @@ TEST_F(CompLiveOverNetworkTest, AClimberJoinsByLinkScoresAndTheServersRankingRea
     advanceUi(200ms);
     return finished == true;
   })) << "the organizer never saw the finished scorecard";
+}
+
+// A wrong password typed at the gate: the server refuses the join and the gate says so, with the
+// typed text still in the field (the device shows its own participant write before the server's
+// answer, which must not send the climber to scoring and back); the right one then joins.
+TEST_F(CompLiveOverNetworkTest, AWrongPasswordAtTheGateIsRefusedThereAndTheRightOneJoins) {
+  auto olgaClient = signedIn(QStringLiteral("Olga"));
+  auto adaClient = signedIn(QStringLiteral("Ada"));
+  const QString olga = olgaClient->uid(), ada = adaClient->uid();
+  ASSERT_FALSE(olga.isEmpty() || ada.isEmpty());
+  fileCompetition(olga, olga, {olgaClient.get(), adaClient.get()});
+
+  ProgramOn program(*adaClient);
+  test::ProgramWindow window(
+      "/competitions/c1/gate", 420, [this] { settleUi(); }, deviceOverrides());
+  ASSERT_TRUE(waitUi([&] { return window.find<QLineEdit>("compGatePassword") != nullptr; }))
+      << window.router()->location().toStdString();
+  auto typeAndJoin = [&](const QString& text) {
+    auto* field = window.find<QLineEdit>("compGatePassword");
+    ASSERT_NE(field, nullptr);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    ASSERT_TRUE(window.press("compGateJoin"));
+  };
+  typeAndJoin(QStringLiteral("Boulders"));
+  const QString wrong = QStringLiteral("Wrong password");
+  const auto errorShown = [&] {
+    auto* form = window.find<core::DorvFormField>("compGatePasswordField");
+    return form && form->errorLine()->isVisible() && form->errorLine()->text() == wrong;
+  };
+  ASSERT_TRUE(waitUi(errorShown)) << window.router()->location().toStdString()
+                                  << "; the server said: " << server_.output().toStdString();
+  // A while longer: the device drops its refused write, and the gate stays as it is.
+  for (int i = 0; i < 10; ++i) advanceUi(200ms);
+  EXPECT_TRUE(errorShown());
+  EXPECT_EQ(window.router()->location(), "/competitions/c1/gate");
+  auto* field = window.find<QLineEdit>("compGatePassword");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->text(), "Boulders");
+
+  typeAndJoin(QStringLiteral("boulder"));
+  EXPECT_TRUE(waitUi([&] { return window.router()->location() == "/competitions/c1/live"; }))
+      << window.router()->location().toStdString();
+}
+
+// The server is killed right after a result came in, inside the wait for its ranking step: started
+// again, it ranks the result all the same.
+TEST_F(CompLiveOverNetworkTest, AResultInWhenTheServerIsKilledIsRankedAfterItsRestart) {
+  auto olgaClient = signedIn(QStringLiteral("Olga"));
+  const QString olga = olgaClient->uid();
+  ASSERT_FALSE(olga.isEmpty());
+  fileCompetition(olga, olga, {olgaClient.get()});
+  Computer organizer(*olgaClient, "Olga", core::UserRole::organizer);
+  run(organizer.repo().start(QStringLiteral("c1")));
+  auto guest = platform::async::test::capture(organizer.repo().addGuest(QStringLiteral("c1"), "Gina", olga));
+  ASSERT_TRUE(waitUi([&] { return guest->done; }));
+  ASSERT_TRUE(guest->value) << platform::async::describeError(guest->error).toStdString();
+  const QString gina = *guest->value;
+
+  QList<QString> ranked;
+  const auto live = olgaClient->db->doc("competitions/c1/leaderboard/live")
+                        .snapshots()
+                        .listen([&ranked](const platform::docdb::DocumentSnapshot& doc) {
+                          ranked.clear();
+                          if (!doc.exists()) return;
+                          for (const LeaderboardEntry& entry : Leaderboard::fromMap(doc.data(), "Climber").entries)
+                            ranked << entry.uid;
+                        });
+  // Early in a step, so the kill comes well before the next one.
+  const qint64 step = kLeaderboardStepMicros / 1000;
+  ASSERT_TRUE(waitUi([&] {
+    const qint64 into = QDateTime::currentMSecsSinceEpoch() % step;
+    return into > 300 && into < 1500;
+  }));
+  Scorecard card;
+  card.competitionId = QStringLiteral("c1");
+  card.uid = gina;
+  card.climberName = QStringLiteral("Gina");
+  BoulderAttempt topped;
+  topped.boulderId = QStringLiteral("b1");
+  topped.tops = 1;
+  topped.zoneAttempts = 1;
+  topped.attemptsToTop = 1;
+  topped.attemptsToZone = 1;
+  run(organizer.repo().setClimberResult(card, QStringLiteral("b1"), topped, olga));
+  const bool rankedBeforeTheKill = ranked.contains(gina);
+  server_.kill();
+  ASSERT_FALSE(rankedBeforeTheKill) << "the step came before the kill";
+  ASSERT_TRUE(waitUi([&] { return !olgaClient->transport->isConnected(); }));
+
+  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
+  EXPECT_TRUE(waitUi([&] { return ranked.contains(gina); }))
+      << "the result was never ranked; the server said: " << server_.output().toStdString();
 }
 
 }  // namespace

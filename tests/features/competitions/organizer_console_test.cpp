@@ -95,6 +95,10 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   ASSERT_NE(wizard, nullptr);
   EXPECT_EQ(wizard->footerMessage(), en.compDraftAutosaveHint());
   EXPECT_EQ(labelText(window, "compSaveIndicatorText"), "<none>") << "nothing saved yet: no indicator";
+  auto* pickWall = window.find<QPushButton>("compPickWall");
+  ASSERT_NE(pickWall, nullptr);
+  EXPECT_EQ(pickWall->text(), en.compNoWalls()) << "an organizer without walls is not kept waiting";
+  EXPECT_FALSE(pickWall->isEnabled());
   test::renderToPng(window.topPage(), "wizard_basics_empty", 420, 900);
 
   type(window.find<QLineEdit>("compNameField"), "Spring Open");
@@ -379,6 +383,28 @@ TEST_F(OrganizerConsoleTest, MigratingRefusesABoulderWithoutAGradeAndRunsOnceFor
   EXPECT_TRUE(compActionRunning("fin"));
   EXPECT_EQ(labelText(window, "wallPickerEmpty"), en.compNoWalls());
   test::renderToPng(window.root.get(), "console_migrate_picker", 420, 860);
+}
+
+TEST_F(OrganizerConsoleTest, DeletingTheCompetitionClosesTheConsole) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  seed("c1", {{"creatorId", uid}});
+  test::ProgramWindow window(*this, "/comp-panel", 420);
+  settleUi();
+  window.router()->push("/comp-panel/c1");
+  settleUi();
+  window.find<CompOrganizerDetailScreen>("compOrganizerDetailScreen")->selectTab(3);
+  settleUi();
+  ASSERT_TRUE(window.press("compSettingsDelete"));
+  settleUi();
+  auto* confirm = window.find<QPushButton>("timedConfirm");
+  ASSERT_NE(confirm, nullptr);
+  advanceUi(3100ms);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  settleUi();
+  EXPECT_FALSE(doc("competitions/c1"));
+  EXPECT_EQ(window.router()->location(), "/comp-panel");
+  EXPECT_EQ(window.find("compOrganizerDetailScreen"), nullptr);
 }
 
 TEST_F(OrganizerConsoleTest, TheCoOrganizerRightsFollowTheRole) {

@@ -118,6 +118,45 @@ TEST_F(OrganizerTabsTest, TheRankingShowsMarksLocksAndResultlessClimbersLast) {
   EXPECT_EQ(tab->rows().first().tops, 2);
 }
 
+// A big field: only the rows in view are built, and a correction rewrites the one row it changes.
+TEST_F(OrganizerTabsTest, ACorrectionInABigFieldRewritesOneRow) {
+  const QString uid = organizer();
+  seed("c1", uid);
+  seedBoulder("c1", "b1", 0);
+  QList<Write> cards;
+  const auto card = [](int i, int zoneTries) {
+    const QString climber = QStringLiteral("u%1").arg(i, 3, 10, QLatin1Char('0'));
+    return Write::set(
+        "competitions/c1/scorecards/" + climber,
+        Map{{"uid", climber},
+            {"competitionId", "c1"},
+            {"climberName", QStringLiteral("Climber %1").arg(i)},
+            {"results", Map{{"b1", Map{{"f", i}, {"z", 1}, {"t", 1}, {"az", zoneTries}, {"at", i + 1}}}}}});
+  };
+  for (int i = 0; i < 300; ++i) cards << card(i, 1);
+  serverWrite(cards);
+  test::ProgramWindow window(*this, "/walls", 800);
+  auto* tab = host(window, new RankingTab("c1"));
+  ASSERT_EQ(tab->state(), "rows");
+  ASSERT_EQ(tab->rows().size(), 300);
+  RankingRowList* list = tab->rowList();
+  ASSERT_NE(list, nullptr);
+  const int built = list->rowsBuilt();
+  EXPECT_GT(built, 3);
+  EXPECT_LT(built, 40) << "only the rows in view and a little beyond";
+  const int rewritten = list->rowsRewritten();
+
+  // The fourth climber's zone came on the second try: the place stays, one row changes.
+  serverWrite({card(3, 2)});
+  settleUi();
+  ASSERT_EQ(tab->rows().at(3).attemptsToZone, 2);
+  EXPECT_EQ(list->rowsBuilt(), built) << "no row built again";
+  EXPECT_EQ(list->rowsRewritten() - rewritten, 1);
+  QWidget* row = window.find("rankingRow_u003");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->findChild<QLabel*>("rankingAttZoneValue")->text(), "2");
+}
+
 TEST_F(OrganizerTabsTest, TheSheetCorrectsAResultAndUnlocksTheScorecard) {
   const QString uid = organizer();
   seed("c1", uid);

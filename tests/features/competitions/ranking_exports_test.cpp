@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -221,6 +222,30 @@ TEST(RankingExportTest, ThePngOfOneRowIs1564By284WithTheBandsAtTheirPixels) {
   EXPECT_TRUE(coloured) << "the gold medal shows in colour";
 }
 
+TEST(RankingExportTest, ThePngOfManyRowsIsDrawnInBandsThatMeetWithoutSeams) {
+  QList<CompScore> rows;
+  for (int i = 0; i < 40; ++i)
+    rows << score(QStringLiteral("u%1").arg(i), QStringLiteral("Climber %1").arg(i), 1, 1, 1, 1);
+  QImage image;
+  ASSERT_TRUE(image.loadFromData(buildRankingPng({}, *catalogue("en"), rows), "PNG"));
+  ASSERT_EQ(image.size(), QSize(1564, 2 * rankingPngHeight(40)));
+  ASSERT_GT(rankingPngHeight(40), 4 * kRankingPngBandPoints) << "several bands";
+  // Every row's tint at its left edge, the bands' edges among them, and the closing line.
+  for (int j = 0; j < 40; ++j)
+    for (const int dy : {1, 16, 30}) {
+      const int y = 2 * (86 + 32 * j + dy);
+      EXPECT_EQ(QColor(image.pixel(4, y)), j % 2 == 1 ? QColor(0xF5, 0xF7, 0xFA) : QColor(Qt::white))
+          << "row " << j << " at " << y;
+    }
+  EXPECT_EQ(QColor(image.pixel(4, 2 * (rankingPngHeight(40) - 6))), QColor(0x2E, 0x75, 0xB6));
+  // The last row's name is drawn: some dark pixel in its cell.
+  bool drawn = false;
+  const int top = 2 * (86 + 32 * 39);
+  for (int x = 2 * 68; x < 2 * 200 && !drawn; ++x)
+    for (int y = top; y < top + 64 && !drawn; ++y) drawn = qGray(image.pixel(x, y)) < 100;
+  EXPECT_TRUE(drawn);
+}
+
 // ----- the XLSX
 
 QJsonObject readWorkbook(const QString& path) {
@@ -238,6 +263,7 @@ for row in ws.iter_rows():
             "fill": rgb(c.fill.fgColor) if c.fill.fill_type == "solid" else None, "wrap": bool(c.alignment.wrap_text)}
 for k, d in ws.column_dimensions.items():
     out["widths"][k] = d.width
+out["headerHeight"] = ws.row_dimensions[1].height
 print(json.dumps(out))
 )");
   return QJsonDocument::fromJson(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).toUtf8())
@@ -290,6 +316,8 @@ TEST(RankingExportTest, TheWorkbookHoldsEveryResultWithItsFormats) {
   EXPECT_EQ(cell("Q4")["value"].toString(), QStringLiteral("🥉"));
   EXPECT_EQ(cell("Q5")["value"].toString(), QStringLiteral("🥔"));
   EXPECT_EQ(cell("P5")["value"].toInt(), 0) << "equal results differ by 0";
+  // "B1 Slab" over "Zone" in a column 8 wide: two lines at least.
+  EXPECT_GE(wb["headerHeight"].toDouble(), 30) << "the header row shows its wrapped texts";
   const QJsonObject widths = wb["widths"].toObject();
   EXPECT_NEAR(widths["C"].toDouble(), 24, 1);
   EXPECT_NEAR(widths["G"].toDouble(), 8, 1);
@@ -330,6 +358,96 @@ TEST(RankingExportTest, ThePdfShowsTheTablesFormulaAndEveryScript) {
         sk.expPdfEmail(QStringLiteral("ana@example.org"))})
     EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.right(900).toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("?"))) << "no text falls back to question marks";
+}
+
+// What pdftotext says on its error stream about a file (poppler's complaints).
+QString pdfWarnings(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("/dev/null")});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardError());
+}
+
+struct PdfWord {
+  int page;
+  double xMin, yMin, xMax, yMax;
+  QString text;
+};
+
+// Every word with its box, as pdftotext -bbox reads them.
+QList<PdfWord> pdfWords(const QString& path) {
+  const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+  QList<PdfWord> words;
+  int page = 0;
+  static const QRegularExpression word(
+      QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+  for (const QString& line : html.split(QLatin1Char('\n'))) {
+    if (line.contains(QStringLiteral("<page "))) ++page;
+    const QRegularExpressionMatch m = word.match(line);
+    if (m.hasMatch())
+      words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                    m.captured(4).toDouble(), m.captured(5)});
+  }
+  return words;
+}
+
+TEST(RankingExportTest, ThePdfOf500KeepsEveryNameAndFigureInItsCellAndEachHeadingWithItsTable) {
+  const QList<CompetitionBoulder> boulders{boulder("b1", 0, "Slab"), boulder("b2", 1, "Roof")};
+  const QString longName = QStringLiteral("Maximilián") + QString(40, QLatin1Char('x')) + QStringLiteral("Novák");
+  QList<CompScore> rows;
+  EmailMap emails;
+  for (int i = 0; i < 500; ++i) {
+    const QString uid = QStringLiteral("u%1").arg(i);
+    rows << score(uid, i == 7 ? longName : QStringLiteral("Climber %1").arg(i), 40 - i / 20, 40 - i / 30, 40 + i, 40);
+    emails.insert(uid, QStringLiteral("climber.number.%1@example.org").arg(i));
+  }
+  const QDateTime now(QDate(2026, 12, 17), QTime(18, 5));
+  const QByteArray bytes = buildDetailedPdf({}, boulders, emails, *catalogue("en"), rows, now);
+  keepForLooking(bytes, "ranking_export_500.pdf");
+  SavedFile file(bytes, QStringLiteral("500.pdf"));
+  EXPECT_EQ(pdfWarnings(file.path), QString()) << "poppler reads the file without complaint";
+
+  // Every row's name and points, as a reader of the laid-out text finds them.
+  const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file.path, QStringLiteral("-")});
+  for (int i = 0; i < 500; ++i) {
+    if (i == 7) continue;
+    const QString points = QString::number(calculateBackendPoints(rows.at(i)).total);
+    ASSERT_EQ(points.size(), 8);
+    const QRegularExpression line(QStringLiteral("\\b%1 +Climber %2 +climber\\.number\\.%2@example\\.org .* %3\\s*\\n")
+                                      .arg(i + 1)
+                                      .arg(i)
+                                      .arg(points));
+    EXPECT_TRUE(line.match(text).hasMatch()) << "row " << i + 1;
+  }
+  EXPECT_TRUE(text.contains(QStringLiteral("8. ") + longName)) << "the long name whole in its heading";
+
+  // No word leaves the page's margins, and no two words of a line overlap (a name running into
+  // the address, a figure wider than its cell).
+  const QList<PdfWord> words = pdfWords(file.path);
+  ASSERT_GT(words.size(), 5000);
+  for (const PdfWord& w : words) ASSERT_LE(w.xMax, 595.28 - 18 + 1) << w.text.toStdString() << " on page " << w.page;
+  QMap<std::tuple<int, int>, QList<const PdfWord*>> lines;
+  for (const PdfWord& w : words) lines[{w.page, int(std::lround(w.yMin))}].append(&w);
+  for (const QList<const PdfWord*>& line : std::as_const(lines))
+    for (qsizetype a = 0; a < line.size(); ++a)
+      for (qsizetype b = a + 1; b < line.size(); ++b)
+        ASSERT_TRUE(line[a]->xMax <= line[b]->xMin + 0.5 || line[b]->xMax <= line[a]->xMin + 0.5)
+            << line[a]->text.toStdString() << " / " << line[b]->text.toStdString() << " on page " << line[a]->page;
+
+  // Each climber's heading stands on the page of its table's header, above it.
+  const QString route = catalogue("en")->expColRoute();
+  int headings = 0;
+  static const QRegularExpression numbered(QStringLiteral("^\\d+\\.$"));
+  for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+    const PdfWord& heading = words[i];
+    if (!numbered.match(heading.text).hasMatch() || words[i + 1].text != "Climber") continue;
+    ++headings;
+    const bool tableBelow = std::any_of(words.begin(), words.end(), [&](const PdfWord& w) {
+      return w.page == heading.page && w.text == route && w.yMin > heading.yMin;
+    });
+    EXPECT_TRUE(tableBelow) << heading.text.toStdString() << " is alone at the bottom of page " << heading.page;
+  }
+  EXPECT_EQ(headings, 499);
 }
 
 TEST(RankingExportTest, ThePdfUnderRussianIsEnglishAndRepeatsTheHeaderOnEveryPage) {

@@ -139,7 +139,133 @@ QString exportErrorText(std::exception_ptr error) {
   return QStringLiteral("unknown error");
 }
 
+// One row of the ranking tab: the position mark, the name, the lock when the scorecard is locked,
+// and the four figures, in a card that opens the climber's results sheet when tappable. A new
+// ranking writes its texts in place.
+class RankingRowItem final : public QWidget {
+ public:
+  explicit RankingRowItem(std::function<void(const QString&)> onTap) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 0, 16, 0);
+    auto* inner = new QWidget;
+    row_ = new QHBoxLayout(inner);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(10);
+    mark_ = rankingLabel(14, QFont::Bold, &core::AppColors::textSecondary, QStringLiteral("rankingMark"));
+    mark_->setFixedWidth(kRankingMarkWidth);
+    mark_->setAlignment(Qt::AlignCenter);
+    row_->addWidget(mark_);
+    name_ = rankingLabel(14, QFont::Bold, &core::AppColors::text, QStringLiteral("rankingName"));
+    name_->setMinimumWidth(40);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row_->addWidget(name_, 1);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    const std::pair<QString, QString> metrics[] = {{l.compRankTops(), QStringLiteral("rankingTops")},
+                                                   {l.compRankZones(), QStringLiteral("rankingZones")},
+                                                   {l.compRankAttTop(), QStringLiteral("rankingAttTop")},
+                                                   {l.compRankAttZone(), QStringLiteral("rankingAttZone")}};
+    for (int i = 0; i < 4; ++i) {
+      QWidget* box = rankingMetric(metrics[i].first, 0, metrics[i].second);
+      figures_[i] = box->findChild<QLabel*>(metrics[i].second + QStringLiteral("Value"));
+      row_->addWidget(box);
+    }
+    card_ = new core::DorvCard(inner);
+    card_->setPadding(QMargins(8, 10, 14, 10));
+    card_->setOnTap([this, onTap = std::move(onTap)] {
+      if (tappable_ && onTap) onTap(uid_);
+    });
+    outer->addWidget(card_);
+  }
+
+  // Shows `s` at `index` of `count` rows; false when it showed that already.
+  bool show(const CompScore& s, qsizetype index, qsizetype count, bool locked, bool tappable) {
+    const QString mark = positionMark(index, count);
+    const bool medal = hasMedalMark(index, count);
+    const qint64 figures[] = {s.tops, s.zones, s.attemptsToTop, s.attemptsToZone};
+    bool same = shown_ && uid_ == s.uid && name_->text() == s.name && mark_->text() == mark && medal_ == medal &&
+                locked_ == locked && tappable_ == tappable;
+    for (int i = 0; same && i < 4; ++i) same = figures_[i]->text() == QString::number(figures[i]);
+    if (same) return false;
+    shown_ = true;
+    uid_ = s.uid;
+    tappable_ = tappable;
+    card_->setObjectName(QStringLiteral("rankingRow_") + s.uid);
+    mark_->setText(mark);
+    if (medal_ != medal) {
+      medal_ = medal;
+      QFont f = mark_->font();
+      f.setPixelSize(medal ? 26 : 14);
+      mark_->setFont(f);
+    }
+    name_->setText(s.name);
+    for (int i = 0; i < 4; ++i) figures_[i]->setText(QString::number(figures[i]));
+    if (locked != locked_) {
+      locked_ = locked;
+      if (locked) {
+        lock_ = new core::MaterialIcon(QStringLiteral("lock"), 16, core::AppColorsX::col(this).textMuted);
+        lock_->setObjectName(QStringLiteral("rankingLock"));
+        row_->insertWidget(2, lock_);
+      } else {
+        delete lock_;
+        lock_ = nullptr;
+      }
+    }
+    return true;
+  }
+
+ private:
+  QHBoxLayout* row_;
+  QLabel* mark_;
+  QLabel* name_;
+  QLabel* figures_[4];
+  core::DorvCard* card_;
+  QWidget* lock_ = nullptr;
+  QString uid_;
+  bool shown_ = false;
+  bool medal_ = false;
+  bool locked_ = false;
+  bool tappable_ = false;
+};
+
 }  // namespace
+
+// ----- RankingRowList
+
+RankingRowList::RankingRowList(Header header, OnTap onTap, QWidget* parent)
+    : LazyList(Qt::Vertical, parent), header_(std::move(header)), onTap_(std::move(onTap)) {
+  setObjectName(QStringLiteral("rankingScroll"));
+  setSpacing(kRankingRowGap);
+  setTrailingPadding(24);
+  setEstimatedItemExtent(64);
+  setBuilder([this](int index) { return build(index); });
+}
+
+QWidget* RankingRowList::build(int index) {
+  if (index == 0) return header_ ? header_() : new QWidget;
+  ++rowsBuilt_;
+  auto* item = new RankingRowItem(onTap_);
+  const qsizetype i = index - 1;
+  if (i < rows_.size()) item->show(rows_.at(i), i, rows_.size(), locked_.contains(rows_.at(i).uid), tappable_);
+  return item;
+}
+
+void RankingRowList::setRows(QList<CompScore> rows, QSet<QString> locked, bool tappable) {
+  rows_ = std::move(rows);
+  locked_ = std::move(locked);
+  tappable_ = tappable;
+  setItemCount(int(rows_.size()) + 1);
+  // The built rows show the new ranking; the others are built from it when they come into view.
+  if (firstBuiltIndex() < 0) return;
+  for (int index = std::max(1, firstBuiltIndex()); index <= lastBuiltIndex(); ++index) {
+    auto* item = static_cast<RankingRowItem*>(itemWidget(index));
+    const qsizetype i = index - 1;
+    if (item && i < rows_.size() &&
+        item->show(rows_.at(i), i, rows_.size(), locked_.contains(rows_.at(i).uid), tappable_))
+      ++rowsRewritten_;
+  }
+}
+
+void RankingRowList::rebuildAll() { refreshAll(); }
 
 // ----- RankingTab
 
@@ -209,14 +335,33 @@ void RankingTab::refresh(platform::state::WidgetRef& ref) {
 }
 
 void RankingTab::rebuild() {
+  if (state_ == QStringLiteral("rows")) {
+    // The rows that are built take the new ranking in place; a new list only for a new language,
+    // theme or kind of competition.
+    if (list_ && content_ == list_ && listScorecards_ == scorecards_ && !shownKey_.isEmpty()) {
+      list_->setRows(rows_, locked_, scorecards_);
+      return;
+    }
+    shownKey_ = state_;
+    if (content_) {
+      content_->hide();
+      content_->deleteLater();
+    }
+    list_ = new RankingRowList(
+        [this] { return listHeader(); },
+        [this](const QString& uid) { platform::async::detach(showClimberResultsSheet(this, uid, compId_)); });
+    listScorecards_ = scorecards_;
+    list_->setRows(rows_, locked_, scorecards_);
+    content_ = list_;
+    column_->addWidget(content_, 1);
+    content_->show();
+    return;
+  }
+  list_ = nullptr;
   // What the content shows; nothing is rebuilt when a refresh changed none of it.
-  QStringList key{state_, scorecards_ ? QStringLiteral("1") : QStringLiteral("0")};
-  for (const CompScore& s : rows_)
-    key << s.uid << s.name << QString::number(s.tops) << QString::number(s.zones) << QString::number(s.attemptsToTop)
-        << QString::number(s.attemptsToZone) << (locked_.contains(s.uid) ? QStringLiteral("L") : QString());
-  const QString joined = key.join(QChar(0x1F));
-  if (joined == shownKey_ && content_) return;
-  shownKey_ = joined;
+  const QString key = state_ + (scorecards_ ? QStringLiteral("1") : QStringLiteral("0"));
+  if (key == shownKey_ && content_) return;
+  shownKey_ = key;
   if (content_) {
     content_->hide();
     content_->deleteLater();
@@ -230,7 +375,7 @@ void RankingTab::rebuild() {
     box->addStretch(1);
   } else if (state_ == QStringLiteral("error")) {
     content_ = new core::AsyncErrorView(error_);
-  } else if (state_ == QStringLiteral("empty")) {
+  } else {
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("rankingEmpty"));
     auto* box = new QVBoxLayout(content_);
@@ -244,22 +389,20 @@ void RankingTab::rebuild() {
     box->addWidget(text);
     if (scorecards_) box->addWidget(addGuestButton(), 0, Qt::AlignCenter);
     box->addStretch(1);
-  } else {
-    auto* scroll = new platform::ui::ScrollView;
-    scroll->setObjectName(QStringLiteral("rankingScroll"));
-    auto* list = new QWidget;
-    auto* col = new QVBoxLayout(list);
-    col->setContentsMargins(16, 12, 16, 24);
-    col->setSpacing(kRankingRowGap);
-    col->addWidget(downloadSection());
-    if (scorecards_) col->addWidget(addGuestButton(), 0, Qt::AlignRight);
-    for (qsizetype i = 0; i < rows_.size(); ++i) col->addWidget(rowWidget(i));
-    col->addStretch(1);
-    scroll->setWidget(list);
-    content_ = scroll;
   }
   column_->addWidget(content_, 1);
   content_->show();
+}
+
+// The list's first item: the downloads and, for scorecard competitions, the guest button.
+QWidget* RankingTab::listHeader() {
+  auto* box = new QWidget;
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(16, 12, 16, 0);
+  col->setSpacing(kRankingRowGap);
+  col->addWidget(downloadSection());
+  if (scorecards_) col->addWidget(addGuestButton(), 0, Qt::AlignRight);
+  return box;
 }
 
 QWidget* RankingTab::downloadSection() {
@@ -297,43 +440,6 @@ QPushButton* RankingTab::addGuestButton() {
   button->setIconName(QStringLiteral("person_add"));
   connect(button, &QPushButton::clicked, this, [this] { platform::async::detach(addCompGuest(this, compId_)); });
   return button;
-}
-
-QWidget* RankingTab::rowWidget(qsizetype index) {
-  const l10n::AppLocalizations& l = core::l10nOf(this);
-  const CompScore& s = rows_.at(index);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(10);
-  QLabel* mark = rankingLabel(hasMedalMark(index, rows_.size()) ? 26 : 14, QFont::Bold, &core::AppColors::textSecondary,
-                              QStringLiteral("rankingMark"));
-  mark->setText(positionMark(index, rows_.size()));
-  mark->setFixedWidth(kRankingMarkWidth);
-  mark->setAlignment(Qt::AlignCenter);
-  row->addWidget(mark);
-  QLabel* name = rankingLabel(14, QFont::Bold, &core::AppColors::text, QStringLiteral("rankingName"));
-  name->setText(s.name);
-  name->setMinimumWidth(40);
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  row->addWidget(name, 1);
-  if (locked_.contains(s.uid)) {
-    auto* lock = new core::MaterialIcon(QStringLiteral("lock"), 16, core::AppColorsX::col(this).textMuted);
-    lock->setObjectName(QStringLiteral("rankingLock"));
-    row->addWidget(lock);
-  }
-  row->addWidget(rankingMetric(l.compRankTops(), s.tops, QStringLiteral("rankingTops")));
-  row->addWidget(rankingMetric(l.compRankZones(), s.zones, QStringLiteral("rankingZones")));
-  row->addWidget(rankingMetric(l.compRankAttTop(), s.attemptsToTop, QStringLiteral("rankingAttTop")));
-  row->addWidget(rankingMetric(l.compRankAttZone(), s.attemptsToZone, QStringLiteral("rankingAttZone")));
-  auto* card = new core::DorvCard(inner);
-  card->setObjectName(QStringLiteral("rankingRow_") + s.uid);
-  card->setPadding(QMargins(8, 10, 14, 10));
-  if (scorecards_) {
-    const QString uid = s.uid;
-    card->setOnTap([this, uid] { platform::async::detach(showClimberResultsSheet(this, uid, compId_)); });
-  }
-  return card;
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/provider_container.h"
+#include "platform/ui/lazy_list.h"
 
 class QLabel;
 class QPushButton;
@@ -33,6 +34,36 @@ class QVBoxLayout;
 namespace dorv::competitions {
 
 enum class RankingExportKind { png, xlsx, pdf };
+
+// The rows of the ranking tab below its header (the downloads and the guest button): a list that
+// builds the rows in view (and a little beyond), and on a new ranking writes the changed rows'
+// texts in place, so that one corrected climber costs one row whatever the size of the field.
+class RankingRowList final : public platform::ui::LazyList {
+  Q_OBJECT
+ public:
+  using Header = std::function<QWidget*()>;
+  using OnTap = std::function<void(const QString& uid)>;
+  RankingRowList(Header header, OnTap onTap, QWidget* parent = nullptr);
+
+  // `tappable`: a row opens the climber's results sheet.
+  void setRows(QList<CompScore> rows, QSet<QString> locked, bool tappable);
+  // Builds the header and every built row again (another language or theme).
+  void rebuildAll();
+  // Row widgets made so far, and rows whose texts a new ranking changed, for tests and benchmarks.
+  int rowsBuilt() const { return rowsBuilt_; }
+  int rowsRewritten() const { return rowsRewritten_; }
+
+ private:
+  QWidget* build(int index);
+
+  Header header_;
+  OnTap onTap_;
+  QList<CompScore> rows_;
+  QSet<QString> locked_;
+  bool tappable_ = false;
+  int rowsBuilt_ = 0;
+  int rowsRewritten_ = 0;
+};
 
 class RankingTab final : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -46,6 +77,8 @@ class RankingTab final : public platform::state::ConsumerWidget {
   const QList<CompScore>& rows() const { return rows_; }
   const QSet<QString>& lockedUids() const { return locked_; }
   bool isScorecardCompetition() const { return scorecards_; }
+  // The list of rows while the tab shows them.
+  RankingRowList* rowList() const { return list_; }
 
   // The downloads the buttons start; each finishes when its file is saved or its failure shown.
   platform::async::Task<void> download(RankingExportKind kind);
@@ -55,7 +88,7 @@ class RankingTab final : public platform::state::ConsumerWidget {
 
  private:
   void rebuild();
-  QWidget* rowWidget(qsizetype index);
+  QWidget* listHeader();
   QWidget* downloadSection();
   QPushButton* addGuestButton();
 
@@ -70,6 +103,8 @@ class RankingTab final : public platform::state::ConsumerWidget {
   QString shownKey_;
   QVBoxLayout* column_;
   QWidget* content_ = nullptr;
+  RankingRowList* list_ = nullptr;  // the content while it shows rows
+  bool listScorecards_ = false;     // what the list's header was built for
   platform::async::LifetimeGuard lifetime_;
 };
 

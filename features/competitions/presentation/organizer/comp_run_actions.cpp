@@ -167,6 +167,9 @@ async::Task<void> runDelete(async::Borrowed<QWidget> view, std::shared_ptr<Compe
       [](const l10n::AppLocalizations& l) { return l.commonDelete(); }, QStringLiteral("delete_forever"));
   const bool confirmed = co_await asking;
   if (!confirmed || !view) co_return;
+  // The console of the deleted competition drops its tabs (the view among them) as the document
+  // goes, so whether the organizer is still there is the route's to tell.
+  const QString console = router ? router->location() : QString();
   try {
     async::Task<void> deleting = repo->deleteCompetition(compId);
     co_await deleting;
@@ -174,7 +177,7 @@ async::Task<void> runDelete(async::Borrowed<QWidget> view, std::shared_ptr<Compe
     if (view) runNote(view, core::l10nOf(view.data()).errorGeneric());
     co_return;
   }
-  if (view && router) leaveConsole(*router);
+  if (router && (view || router->location() == console)) leaveConsole(*router);
 }
 
 }  // namespace

@@ -726,7 +726,12 @@ void CreateCompWizardScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   ensureController(ref.container());
   const auto mine = ref.watch(walls::myWallsProvider);
-  if (const QList<walls::WallEntity>* list = mine.valueOrNull()) myWalls_ = *list;
+  if (const QList<walls::WallEntity>* list = mine.valueOrNull()) {
+    myWalls_ = *list;
+    wallsKnown_ = true;
+  } else if (mine.hasError()) {
+    wallsKnown_ = true;  // nothing to pick from, as without walls
+  }
   document_.reset();
   completeBoulders_ = 0;
   if (const std::optional<QString>& id = controller_->compId()) {
@@ -766,7 +771,8 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   // Basics
   const bool linked = w.linkedWallId().has_value();
   pickWall_->setVisible(!linked);
-  pickWall_->setText(myWalls_.isEmpty() ? l.compLoadingWalls() : l.compPickWall());
+  // Once the list is known, an organizer without walls is told so rather than kept waiting.
+  pickWall_->setText(!myWalls_.isEmpty() ? l.compPickWall() : wallsKnown_ ? l.compNoWalls() : l.compLoadingWalls());
   pickWall_->setEnabled(!myWalls_.isEmpty());
   wallCard_->setVisible(linked);
   wallName_->setText(w.wallName().value_or(QString()));

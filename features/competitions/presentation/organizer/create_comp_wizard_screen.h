@@ -121,6 +121,7 @@ class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   std::optional<CompetitionEntity> document_;
   int completeBoulders_ = 0;
   QList<walls::WallEntity> myWalls_;
+  bool wallsKnown_ = false;  // the user's wall list has arrived (or failed)
   bool showPassword_ = false;
 
   core::FrostedAppBar* bar_;

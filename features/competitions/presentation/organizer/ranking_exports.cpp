@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "core/io/pdf_writer.h"
@@ -99,6 +102,34 @@ void drawPngLine(QPainter& p, double y, QRgb colour, double thickness = 0.5) {
 
 using core::XlsxFormat;
 
+// The height of a line of the default 11 point font, in points.
+constexpr double kXlsxLinePoints = 15;
+
+// The lines a wrapped text takes in a column `width` characters wide (bold letters and a cell's
+// margins count as about one character more than the width's own).
+int xlsxWrappedLines(const QString& text, double width) {
+  const int perLine = std::max(1, int(std::floor(width)) - 1);
+  int lines = 0;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    int used = 0;
+    int count = 1;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const int length = int(word.size());
+      if (used > 0 && used + 1 + length > perLine) {
+        ++count;
+        used = 0;
+      }
+      used += (used > 0 ? 1 : 0) + length;
+      while (used > perLine) {  // a word longer than the line goes on over several
+        ++count;
+        used -= perLine;
+      }
+    }
+    lines += count;
+  }
+  return std::max(1, lines);
+}
+
 XlsxFormat centred(XlsxFormat f) {
   f.horizontal = XlsxFormat::Align::centre;
   f.verticalCentre = true;
@@ -109,15 +140,95 @@ XlsxFormat centred(XlsxFormat f) {
 
 int rankingPngHeight(qsizetype rows) { return int(110 + 32 * rows); }
 
-QByteArray buildRankingPng(const EmailMap& emails, const l10n::AppLocalizations& l, const QList<CompScore>& rows) {
-  const int height = rankingPngHeight(rows.size());
-  QImage image(kRankingPngWidth * kRankingPngScale, height * kRankingPngScale, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(kRankingPngScale, kRankingPngScale);
+namespace {
+
+// A PNG written a band of rows at a time (8-bit RGB, each row filtered by its difference to the one
+// above, one deflate stream over all of them), so that a tall picture never exists whole in memory.
+class BandedPngWriter {
+ public:
+  BandedPngWriter(int width, int height) : width_(width), previous_(qsizetype(width) * 3, '\0') {
+    out_.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
+    header.append(char(8));  // bits per channel
+    header.append(char(2));  // RGB
+    header.append(3, '\0');  // deflate, adaptive filtering, no interlace
+    chunk("IHDR", header);
+    if (deflateInit(&z_, 6) != Z_OK) throw std::runtime_error("the ranking picture could not be encoded");
+  }
+  ~BandedPngWriter() { deflateEnd(&z_); }
+  BandedPngWriter(const BandedPngWriter&) = delete;
+  BandedPngWriter& operator=(const BandedPngWriter&) = delete;
+
+  // The first `rows` rows of `band` (Format_RGB32), below those written before.
+  void addRows(const QImage& band, int rows) {
+    QByteArray line(1 + qsizetype(width_) * 3, Qt::Uninitialized);
+    line[0] = char(2);  // "up": each byte less the one above it
+    for (int y = 0; y < rows; ++y) {
+      const auto* pixels = reinterpret_cast<const QRgb*>(band.constScanLine(y));
+      char* raw = line.data() + 1;
+      for (int x = 0; x < width_; ++x) {
+        const char rgb[3] = {char(qRed(pixels[x])), char(qGreen(pixels[x])), char(qBlue(pixels[x]))};
+        for (int k = 0; k < 3; ++k) {
+          const qsizetype at = qsizetype(x) * 3 + k;
+          raw[at] = char(quint8(rgb[k]) - quint8(previous_[at]));
+          previous_[at] = rgb[k];
+        }
+      }
+      compress(line, Z_NO_FLUSH);
+    }
+  }
+
+  QByteArray finish() {
+    compress({}, Z_FINISH);
+    if (!pending_.isEmpty()) chunk("IDAT", pending_);
+    chunk("IEND", {});
+    return std::move(out_);
+  }
+
+ private:
+  static void appendBigEndian(QByteArray& to, quint32 value) {
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    to.append(bytes, 4);
+  }
+  void chunk(const char* type, const QByteArray& data) {
+    appendBigEndian(out_, quint32(data.size()));
+    QByteArray typed(type, 4);
+    typed.append(data);
+    out_.append(typed);
+    appendBigEndian(out_, quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))));
+  }
+  void compress(const QByteArray& input, int flush) {
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    z_.avail_in = uInt(input.size());
+    char buffer[64 * 1024];
+    int status = Z_OK;
+    do {
+      z_.next_out = reinterpret_cast<Bytef*>(buffer);
+      z_.avail_out = sizeof buffer;
+      status = deflate(&z_, flush);
+      if (status == Z_STREAM_ERROR) throw std::runtime_error("the ranking picture could not be encoded");
+      pending_.append(buffer, qsizetype(sizeof buffer - z_.avail_out));
+      if (pending_.size() >= kChunkBytes) {
+        chunk("IDAT", pending_);
+        pending_.clear();
+      }
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+
+  static constexpr qsizetype kChunkBytes = 256 * 1024;
+  int width_;
+  QByteArray previous_;
+  QByteArray pending_;
+  QByteArray out_;
+  z_stream z_{};
+};
+
+// The ranking picture's contents between `top` and `bottom` (in its own points), drawn by `p`.
+void paintRankingPng(QPainter& p, const EmailMap& emails, const l10n::AppLocalizations& l, const QList<CompScore>& rows,
+                     int height, double top, double bottom) {
+  if (top < 86) {
     p.fillRect(QRectF(0, 0, kRankingPngWidth, 48), QColor::fromRgba(kPngTitleBand));
     drawPngText(p, l.expImageTitle(), 16, 15, 750, {18, true, 0xFFFFFFFF});
     p.fillRect(QRectF(0, 48, kRankingPngWidth, 38), QColor::fromRgba(kPngHeaderBand));
@@ -133,31 +244,54 @@ QByteArray buildRankingPng(const EmailMap& emails, const l10n::AppLocalizations&
         {QStringLiteral("Z"), 510, 52, Qt::AlignHCenter},   {QStringLiteral("A→T"), 562, 52, Qt::AlignHCenter},
         {QStringLiteral("A→Z"), 614, 52, Qt::AlignHCenter}, {l.expImgColPoints(), 666, 100, Qt::AlignHCenter}};
     for (const Column& c : columns) drawPngText(p, c.label, c.x, 61.5, c.width, {11, true, 0xFFFFFFFF, c.align});
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-      const CompScore& row = rows.at(j);
-      const double top = 86 + 32.0 * double(j);
-      p.fillRect(QRectF(0, top, kRankingPngWidth, 32), QColor::fromRgba(j % 2 == 1 ? kPngOddRow : 0xFFFFFFFF));
-      drawPngLine(p, top + 32, kPngRowLine);
-      const double y = top + 9.5;
-      drawPngText(p, positionMark(j, rows.size()), 16, y, 52, {j < 3 ? 16.0 : 12.0, true, kPngMark, Qt::AlignHCenter});
-      drawPngText(p, row.name, 68, y, 192, {12});
-      const QString email = emailOf(emails, row.uid);
-      drawPngText(p, email.isEmpty() ? QStringLiteral("—") : email, 268, y, 182, {11, false, kPngEmail});
-      const PngText figure{12, true, kPngTitleBand, Qt::AlignHCenter};
-      drawPngText(p, QString::number(row.tops), 458, y, 52, figure);
-      drawPngText(p, QString::number(row.zones), 510, y, 52, figure);
-      drawPngText(p, QString::number(row.attemptsToTop), 562, y, 52, figure);
-      drawPngText(p, QString::number(row.attemptsToZone), 614, y, 52, figure);
-      drawPngText(p, QString::number(calculateBackendPoints(row).total), 666, y, 100,
-                  {12, true, kPngPoints, Qt::AlignHCenter});
-    }
-    drawPngLine(p, height - 6, kPngHeaderBand, 1.5);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw std::runtime_error("the ranking picture could not be encoded");
-  return bytes;
+  // The rows that reach into the band (a row's text may stand a little above or below its box).
+  const qsizetype first = std::max<qsizetype>(0, qsizetype(std::floor((top - 86 - 32) / 32)));
+  const qsizetype last = std::min<qsizetype>(rows.size() - 1, qsizetype(std::ceil((bottom - 86) / 32)));
+  for (qsizetype j = first; j <= last; ++j) {
+    const CompScore& row = rows.at(j);
+    const double rowTop = 86 + 32.0 * double(j);
+    p.fillRect(QRectF(0, rowTop, kRankingPngWidth, 32), QColor::fromRgba(j % 2 == 1 ? kPngOddRow : 0xFFFFFFFF));
+    drawPngLine(p, rowTop + 32, kPngRowLine);
+    const double y = rowTop + 9.5;
+    drawPngText(p, positionMark(j, rows.size()), 16, y, 52, {j < 3 ? 16.0 : 12.0, true, kPngMark, Qt::AlignHCenter});
+    drawPngText(p, row.name, 68, y, 192, {12});
+    const QString email = emailOf(emails, row.uid);
+    drawPngText(p, email.isEmpty() ? QStringLiteral("—") : email, 268, y, 182, {11, false, kPngEmail});
+    const PngText figure{12, true, kPngTitleBand, Qt::AlignHCenter};
+    drawPngText(p, QString::number(row.tops), 458, y, 52, figure);
+    drawPngText(p, QString::number(row.zones), 510, y, 52, figure);
+    drawPngText(p, QString::number(row.attemptsToTop), 562, y, 52, figure);
+    drawPngText(p, QString::number(row.attemptsToZone), 614, y, 52, figure);
+    drawPngText(p, QString::number(calculateBackendPoints(row).total), 666, y, 100,
+                {12, true, kPngPoints, Qt::AlignHCenter});
+  }
+  if (bottom > height - 8) drawPngLine(p, height - 6, kPngHeaderBand, 1.5);
+}
+
+}  // namespace
+
+QByteArray buildRankingPng(const EmailMap& emails, const l10n::AppLocalizations& l, const QList<CompScore>& rows) {
+  const int height = rankingPngHeight(rows.size());
+  const int width = kRankingPngWidth * kRankingPngScale;
+  BandedPngWriter png(width, height * kRankingPngScale);
+  // Bands of a whole number of points, so that every band's pixels fall as they would on one image.
+  QImage band(width, kRankingPngBandPoints * kRankingPngScale, QImage::Format_RGB32);
+  for (int top = 0; top < height; top += kRankingPngBandPoints) {
+    const int points = std::min(kRankingPngBandPoints, height - top);
+    band.fill(Qt::white);
+    {
+      QPainter p(&band);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::TextAntialiasing);
+      p.scale(kRankingPngScale, kRankingPngScale);
+      p.translate(0, -top);
+      p.setClipRect(QRectF(0, top, kRankingPngWidth, points));
+      paintRankingPng(p, emails, l, rows, height, top, top + points);
+    }
+    png.addRows(band, points * kRankingPngScale);
+  }
+  return png.finish();
 }
 
 QByteArray buildDetailedExcel(const QList<BoulderAttempt>& attempts, const QList<CompetitionBoulder>& boulderList,
@@ -246,6 +380,16 @@ QByteArray buildDetailedExcel(const QList<BoulderAttempt>& attempts, const QList
   for (qsizetype b = 0; b < 2 * boulders.size(); ++b) sheet.setColumnWidth(int(6 + b), 8);
   const QList<double> totalWidths{12, 12, 14, 14, 14, 16, 10};
   for (int i = 0; i < totalWidths.size(); ++i) sheet.setColumnWidth(c + i, totalWidths.at(i));
+  // The header row is as high as its most wrapped text needs: a spreadsheet program keeps the
+  // height of one line for a row of wrapped texts written by a program.
+  int headerLines = 1;
+  const QMap<int, core::XlsxCell> header = sheet.cells().value(0);
+  for (auto cell = header.begin(); cell != header.end(); ++cell) {
+    const QString* text = std::get_if<QString>(&cell.value().value);
+    if (!text) continue;
+    headerLines = std::max(headerLines, xlsxWrappedLines(*text, sheet.columnWidths().value(cell.key(), 8.43)));
+  }
+  sheet.setRowHeight(0, std::min(409.0, kXlsxLinePoints * headerLines + 4));
   return book.encode();
 }
 
@@ -282,8 +426,6 @@ QByteArray buildDetailedPdf(const QList<BoulderAttempt>& attempts, const QList<C
   pdf.gap(10);
 
   PdfTable summary;
-  summary.columns = {PdfColumn{18, 0}, PdfColumn{0, 1.8}, PdfColumn{0, 2.4}, PdfColumn{22, 0},
-                     PdfColumn{22, 0}, PdfColumn{28, 0},  PdfColumn{28, 0},  PdfColumn{36, 0}};
   summary.header = {QStringLiteral("#"), l.roleClimber(),       l.expColEmail(),       QStringLiteral("T"),
                     QStringLiteral("Z"), QStringLiteral("A→T"), QStringLiteral("A→Z"), l.expImgColPoints()};
   summary.headerStyle = {9, true};
@@ -300,12 +442,25 @@ QByteArray buildDetailedPdf(const QList<BoulderAttempt>& attempts, const QList<C
                          QString::number(row.tops), QString::number(row.zones), QString::number(row.attemptsToTop),
                          QString::number(row.attemptsToZone), QString::number(points.last().total)});
   }
+  // The figures' columns are as wide as their widest text; names and addresses wrap in theirs.
+  QList<double> figureWidths{18, 22, 22, 28, 28, 36};
+  const int figureColumns[] = {0, 3, 4, 5, 6, 7};
+  for (int k = 0; k < 6; ++k) {
+    const int column = figureColumns[k];
+    double widest = pdf.textWidth(summary.header.at(column), summary.headerStyle);
+    for (const QStringList& row : std::as_const(summary.rows))
+      widest = std::max(widest, pdf.textWidth(row.at(column), summary.bodyStyle));
+    figureWidths[k] = std::max(figureWidths[k], std::ceil(widest + 2 * summary.cellPadding + 1));
+  }
+  summary.columns = {PdfColumn{figureWidths[0], 0}, PdfColumn{0, 1.8, true},       PdfColumn{0, 2.4, true},
+                     PdfColumn{figureWidths[1], 0}, PdfColumn{figureWidths[2], 0}, PdfColumn{figureWidths[3], 0},
+                     PdfColumn{figureWidths[4], 0}, PdfColumn{figureWidths[5], 0}};
   pdf.table(summary);
   pdf.gap(14);
   pdf.text(l.expPdfDetailTitle(), {14, true});
 
   PdfTable routes;
-  routes.columns = {PdfColumn{0, 3}, PdfColumn{0, 1.2}, PdfColumn{0, 1.2}, PdfColumn{0, 1.1}};
+  routes.columns = {PdfColumn{0, 3, true}, PdfColumn{0, 1.2}, PdfColumn{0, 1.2}, PdfColumn{0, 1.1}};
   routes.header = {l.expColRoute(), l.expPdfColTop(), l.expPdfColZone(), l.expPdfColFailed()};
   routes.headerStyle = {9, true};
   routes.headerFill = QColor(0xEE, 0xEE, 0xEE);
@@ -315,21 +470,29 @@ QByteArray buildDetailedPdf(const QList<BoulderAttempt>& attempts, const QList<C
   auto orDash = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
   for (qsizetype i = 0; i < rows.size(); ++i) {
     const CompScore& row = rows.at(i);
-    pdf.gap(10);
-    pdf.text(QString::number(i + 1) + QStringLiteral(". ") + row.name, {12, true});
-    pdf.gap(4);
-    const QString email = emailOf(emails, row.uid);
-    pdf.text(l.expPdfEmail(email.isEmpty() ? QStringLiteral("-") : email), {9});
-    pdf.text(l.expPdfPoints(points.at(i).total), {9});
-    pdf.text(l.expPdfFormulaOne(l.expFormula()), {8});
-    pdf.text(l.expPdfSubstitution(points.at(i).formula), {8});
-    pdf.gap(4);
     routes.rows.clear();
     for (const CompetitionBoulder& boulder : boulders) {
       const BoulderAttempt* result = resultFor(results, row.uid, boulder.id);
       routes.rows.append({QStringLiteral("B%1 · %2").arg(boulder.order + 1).arg(boulder.name), orDash(topCell(result)),
                           orDash(zoneCell(result)), QString::number(result ? result->failedAttempts : 0)});
     }
+    const QString email = emailOf(emails, row.uid);
+    const QList<std::pair<QString, PdfTextStyle>> lines{
+        {QString::number(i + 1) + QStringLiteral(". ") + row.name, {12, true}},
+        {l.expPdfEmail(email.isEmpty() ? QStringLiteral("-") : email), {9}},
+        {l.expPdfPoints(points.at(i).total), {9}},
+        {l.expPdfFormulaOne(l.expFormula()), {8}},
+        {l.expPdfSubstitution(points.at(i).formula), {8}}};
+    pdf.gap(10);
+    // The climber's heading and lines go onto one page with the start of the climber's table.
+    double together = 8 + pdf.tableStartHeight(routes);
+    for (const auto& [text, style] : lines) together += pdf.textHeight(text, style);
+    pdf.keepTogether(together);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+      pdf.text(lines.at(k).first, lines.at(k).second);
+      if (k == 0) pdf.gap(4);
+    }
+    pdf.gap(4);
     pdf.table(routes);
   }
   return pdf.save();

@@ -34,6 +34,8 @@ using EmailMap = QHash<QString, QString>;
 
 inline constexpr int kRankingPngWidth = 782;
 inline constexpr int kRankingPngScale = 2;
+// The picture is drawn and encoded this many of its points at a time.
+inline constexpr int kRankingPngBandPoints = 128;
 
 // The PNG's height in logical units for `rows` rows.
 int rankingPngHeight(qsizetype rows);

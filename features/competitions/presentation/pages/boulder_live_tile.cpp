@@ -591,13 +591,14 @@ Task<void> BoulderLiveTile::confirmTop() {
   content->setObjectName(QStringLiteral("compConfirmTopDialog"));
   layout->addWidget(core::dialogTitle(this, [](const l10n::AppLocalizations& l) { return l.compConfirmTop(); }));
   layout->addWidget(core::dialogBody(this, [](const l10n::AppLocalizations& l) { return l.compConfirmTopMessage(); }));
+  // The actions in one row, the primary one last.
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations& l) { return l.commonCancelLabel(); },
                                             QVariant(false), QStringLiteral("compConfirmTopCancel")));
+  buttons->addWidget(core::dialogFilledButton(core::l10nOf(this).compConfirmTop(), QColor::fromRgba(kCompGreen),
+                                              QVariant(true), QStringLiteral("compConfirmTopYes")));
   layout->addLayout(buttons);
-  layout->addWidget(core::dialogFilledButton(core::l10nOf(this).compConfirmTop(), QColor::fromRgba(kCompGreen),
-                                             QVariant(true), QStringLiteral("compConfirmTopYes")));
   Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(this, content));
   const std::optional<QVariant> answer = co_await answering;
   if (!alive) co_return;

@@ -209,7 +209,9 @@ void CompGateScreen::refresh(platform::state::WidgetRef& ref) {
     showLoading();
     return;
   }
-  if (*joined || c.status == CompetitionStatus::finished || c.status == CompetitionStatus::migrated) {
+  if (!*joined) unconfirmedJoin_ = false;
+  if ((*joined && !unconfirmedJoin_) || c.status == CompetitionStatus::finished ||
+      c.status == CompetitionStatus::migrated) {
     goLive();
     showLoading();
     return;
@@ -350,6 +352,7 @@ Task<void> CompGateScreen::join(QString uid, QString name) {
   const platform::async::AliveToken alive = lifetime_.token();
   setBusy(true);
   setError({});
+  unconfirmedJoin_ = true;
   const std::shared_ptr<CompetitionRepository> repository = container->read(competitionRepositoryProvider);
   bool joined = false;
   std::exception_ptr failure;
@@ -367,6 +370,20 @@ Task<void> CompGateScreen::join(QString uid, QString name) {
   }
   if (!alive) co_return;
   setBusy(false);
+  bool refused = false;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const CompetitionJoinDenied&) {
+    refused = true;
+  } catch (...) {
+  }
+  // A refused join keeps the device's copy of its write from counting until the device drops it;
+  // when it already has, or the join ended otherwise, the participant document counts again.
+  unconfirmedJoin_ = refused;
+  if (platform::state::ProviderContainer* now = widgetRef().container(); refused && now) {
+    const auto participant = now->read(isParticipantProvider(ClimberAttemptsArgs{compId_, uid}));
+    if (const bool* member = participant.valueOrNull(); member && !*member) unconfirmedJoin_ = false;
+  }
   if (joined) {
     gateHaptic(this, platform::device::HapticCue::mediumImpact);
     goLive();

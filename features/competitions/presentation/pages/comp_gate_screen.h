@@ -64,6 +64,9 @@ class CompGateScreen final : public platform::state::ConsumerWidget {
   std::optional<QString> password_;
   bool fromLink_;
   bool busy_ = false;
+  // The participant document this gate's own join wrote, while the server has not accepted it: the
+  // device shows the write before the server judges it, so it is no sign of having joined.
+  bool unconfirmedJoin_ = false;
   bool wentLive_ = false;
   bool autoJoined_ = false;
   bool obscure_ = false;

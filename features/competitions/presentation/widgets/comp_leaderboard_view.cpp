@@ -201,6 +201,11 @@ class Avatar final : public QWidget {
 class RowCard final : public QWidget {
  public:
   RowCard(bool own, bool filled) : own_(own), filled_(filled) {}
+  bool own() const { return own_; }
+  void setOwn(bool own) {
+    own_ = own;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -237,36 +242,201 @@ QString placeOf(qint64 rank) {
   }
 }
 
-QWidget* rowOf(const LeaderboardEntry& e, bool own, const l10n::AppLocalizations& l) {
-  auto* card = new RowCard(own, false);
-  card->setObjectName(QStringLiteral("compRankRow_") + e.uid);
-  auto* row = new QHBoxLayout(card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->setSpacing(8);
-  QLabel* place = rankLabel(e.rank >= 1 && e.rank <= 3 ? 20 : 15, QFont::Bold, true);
-  place->setObjectName(QStringLiteral("compRankPlace"));
-  place->setText(placeOf(e.rank));
-  place->setFixedWidth(30);
-  place->setAlignment(Qt::AlignCenter);
-  colourLabel(place, &core::AppColors::textSecondary);
-  row->addWidget(place);
-  row->addWidget(new Avatar(e.name, e.photoUrl));
-  QLabel* name = rankLabel(15, QFont::Bold);
-  name->setObjectName(QStringLiteral("compRankName"));
-  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  const QString shownName = own ? e.name + QStringLiteral(" (") + l.compYou() + QStringLiteral(")") : e.name;
-  name->setText(shownName);
-  name->setToolTip(core::plainToolTip(shownName));
-  colourLabel(name, &core::AppColors::text);
-  row->addWidget(name, 1);
-  if (e.finished) {
-    auto* flag = new core::MaterialIcon(QStringLiteral("flag"), 16, QColor());
-    flag->setObjectName(QStringLiteral("compRankFinished"));
-    core::onThemeChange(flag, [flag] { flag->setColor(core::AppColorsX::col(flag).textMuted); });
-    row->addWidget(flag);
+// Writes the four figures of `e` into the cells addStats made in `within`; false when they showed them.
+bool writeStats(QWidget* within, const LeaderboardEntry& e) {
+  const qint64 values[] = {e.tops, e.zones, e.attemptsToTop, e.attemptsToZone};
+  const char* cells[] = {"statTops", "statZones", "statAttTop", "statAttZone"};
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    QWidget* cell = within->findChild<QWidget*>(QString::fromLatin1(cells[i]));
+    QLabel* value = cell ? cell->findChild<QLabel*>(QStringLiteral("statValue")) : nullptr;
+    const QString text = QString::number(values[i]);
+    if (value && value->text() != text) {
+      value->setText(text);
+      changed = true;
+    }
   }
-  addStats(row, e, l, false);
-  return card;
+  return changed;
+}
+
+// One climber's row: the place, the avatar, the name (with "(you)" for the viewer), the finish
+// flag and the figures, in a card that the viewer's own row tints. A new ranking writes its texts
+// in place.
+class RankRowItem final : public QWidget {
+ public:
+  RankRowItem() {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 0, 16, 0);
+    card_ = new RowCard(false, false);
+    row_ = new QHBoxLayout(card_);
+    row_->setContentsMargins(12, 10, 12, 10);
+    row_->setSpacing(8);
+    place_ = rankLabel(15, QFont::Bold, true);
+    place_->setObjectName(QStringLiteral("compRankPlace"));
+    place_->setFixedWidth(30);
+    place_->setAlignment(Qt::AlignCenter);
+    colourLabel(place_, &core::AppColors::textSecondary);
+    row_->addWidget(place_);
+    name_ = rankLabel(15, QFont::Bold);
+    name_->setObjectName(QStringLiteral("compRankName"));
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    colourLabel(name_, &core::AppColors::text);
+    row_->addWidget(name_, 1);
+    addStats(row_, LeaderboardEntry{}, core::l10nOf(this), false);
+    outer->addWidget(card_);
+  }
+
+  // Shows `e`; false when it showed it already.
+  bool show(const LeaderboardEntry& e, bool own) {
+    const QString shownName =
+        own ? e.name + QStringLiteral(" (") + core::l10nOf(this).compYou() + QStringLiteral(")") : e.name;
+    bool changed = !shown_;
+    shown_ = true;
+    if (uid_ != e.uid) {
+      uid_ = e.uid;
+      card_->setObjectName(QStringLiteral("compRankRow_") + e.uid);
+      changed = true;
+    }
+    if (own != card_->own()) {
+      card_->setOwn(own);
+      changed = true;
+    }
+    if (rank_ != e.rank) {
+      const bool medal = e.rank >= 1 && e.rank <= 3;
+      if (medal != (rank_ >= 1 && rank_ <= 3) || rank_ < 0) {
+        QFont f = place_->font();
+        f.setPixelSize(medal ? 20 : 15);
+        place_->setFont(f);
+      }
+      rank_ = e.rank;
+      place_->setText(placeOf(e.rank));
+      changed = true;
+    }
+    if (!avatar_ || avatarName_ != e.name || avatarPhoto_ != e.photoUrl) {
+      delete avatar_;
+      avatar_ = new Avatar(e.name, e.photoUrl);
+      avatarName_ = e.name;
+      avatarPhoto_ = e.photoUrl;
+      row_->insertWidget(1, avatar_);
+      changed = true;
+    }
+    if (name_->text() != shownName) {
+      name_->setText(shownName);
+      name_->setToolTip(core::plainToolTip(shownName));
+      changed = true;
+    }
+    if (e.finished != bool(flag_)) {
+      if (e.finished) {
+        auto* flag = new core::MaterialIcon(QStringLiteral("flag"), 16, QColor());
+        flag->setObjectName(QStringLiteral("compRankFinished"));
+        core::onThemeChange(flag, [flag] { flag->setColor(core::AppColorsX::col(flag).textMuted); });
+        row_->insertWidget(row_->indexOf(name_) + 1, flag);
+        flag_ = flag;
+      } else {
+        delete flag_;
+        flag_ = nullptr;
+      }
+      changed = true;
+    }
+    return writeStats(card_, e) || changed;
+  }
+
+ private:
+  RowCard* card_;
+  QHBoxLayout* row_;
+  QLabel* place_;
+  QLabel* name_;
+  QWidget* avatar_ = nullptr;
+  QWidget* flag_ = nullptr;
+  QString uid_;
+  QString avatarName_;
+  std::optional<QString> avatarPhoto_;
+  qint64 rank_ = -1;
+  bool shown_ = false;
+};
+
+// The list's first item: the live dot, the title, the information dot and the count, and below
+// them the viewer's own position when the viewer is ranked.
+class RankHeaderItem final : public QWidget {
+ public:
+  explicit RankHeaderItem(QString uid) : uid_(std::move(uid)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    dot_ = new LiveDot;
+    header->addWidget(dot_);
+    title_ = rankLabel(17, QFont::Bold);
+    title_->setObjectName(QStringLiteral("compRankingTitle"));
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    colourLabel(title_, &core::AppColors::text);
+    header->addWidget(title_, 1);
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    auto* info = new core::InfoDot(l.compRankingInfo(), l.compRankingInfoTitle());
+    info->setObjectName(QStringLiteral("compRankingInfo"));
+    header->addWidget(info);
+    counter_ = rankLabel(12, QFont::Normal, true);
+    counter_->setObjectName(QStringLiteral("compClimbersCount"));
+    colourLabel(counter_, &core::AppColors::textMuted);
+    header->addWidget(counter_);
+    column->addLayout(header);
+    column_ = column;
+  }
+
+  void show(const Leaderboard& board) {
+    const l10n::AppLocalizations& l = core::l10nOf(this);
+    if (dot_->isHidden() != board.isFinal) dot_->setVisible(!board.isFinal);
+    title_->setText(board.isFinal ? l.compFinalResults() : l.compLiveResults());
+    QString count = l.compClimbersCount(int(board.entries.size()));
+    if (board.updatedAt)
+      count += QStringLiteral(" · ") +
+               core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("Hms")), *board.updatedAt);
+    counter_->setText(count);
+    const std::optional<LeaderboardEntry> own = uid_.isEmpty() ? std::nullopt : board.entryFor(uid_);
+    if (!own) {
+      delete own_;
+      own_ = nullptr;
+      return;
+    }
+    if (!own_) {
+      auto* card = new RowCard(true, true);
+      card->setObjectName(QStringLiteral("compOwnPosition"));
+      auto* row = new QHBoxLayout(card);
+      row->setContentsMargins(16, 14, 16, 14);
+      ownRank_ = rankLabel(30, QFont::ExtraBold, true);
+      ownRank_->setObjectName(QStringLiteral("compOwnRank"));
+      colourLabel(ownRank_, Qt::white);
+      row->addWidget(ownRank_);
+      QLabel* caption = rankLabel(13, QFont::DemiBold);
+      caption->setText(l.compYourPosition());
+      colourLabel(caption, Qt::white);
+      row->addWidget(caption, 1);
+      addStats(row, *own, l, true);
+      column_->addWidget(card);
+      own_ = card;
+    }
+    ownRank_->setText(QStringLiteral("#") + QString::number(own->rank));
+    writeStats(own_, *own);
+  }
+
+ private:
+  QString uid_;
+  QVBoxLayout* column_;
+  LiveDot* dot_;
+  QLabel* title_;
+  QLabel* counter_;
+  QWidget* own_ = nullptr;
+  QLabel* ownRank_ = nullptr;
+};
+
+// The refresh countdown below the rows of a live ranking.
+QWidget* countdownItem() {
+  auto* box = new QWidget;
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(16, 0, 16, 0);
+  column->addWidget(new RefreshCountdown);
+  return box;
 }
 
 }  // namespace
@@ -292,6 +462,7 @@ CompLeaderboardView::CompLeaderboardView(std::optional<CompetitionEntity> compet
   core::onLanguageChange(this, [this] {
     if (shown_ != Shown::ranking) return;
     board_.reset();
+    list_ = nullptr;  // built again, captions and all
     widgetRef().scheduleRefresh();
   });
   platform::async::Scheduler& s = platform::async::defaultScheduler();
@@ -315,6 +486,7 @@ bool CompLeaderboardView::gated() const {
 void CompLeaderboardView::showWidget(Shown shown, QWidget* widget) {
   shown_ = shown;
   board_.reset();
+  list_ = nullptr;
   if (body_) body_->deleteLater();
   body_ = widget;
   column_->addWidget(body_);
@@ -374,69 +546,61 @@ void CompLeaderboardView::refresh(platform::state::WidgetRef& ref) {
     return;
   }
   if (shown_ == Shown::ranking && board_ && sameBoard(*board_, *board)) return;
-  QWidget* list = buildRanking(*board);
-  showWidget(Shown::ranking, list);
+  if (shown_ != Shown::ranking || !list_) {
+    auto* list = new LeaderboardRowList(uid_, bottomPadding_);
+    showWidget(Shown::ranking, list);
+    list_ = list;
+  }
+  list_->setBoard(*board);
   board_ = *board;
 }
 
-QWidget* CompLeaderboardView::buildRanking(const Leaderboard& board) {
-  // A scroll view drags also when the list is shorter than the view.
-  auto* scroll = new platform::ui::ScrollView;
-  scroll->setObjectName(QStringLiteral("compRankingList"));
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(16, 12, 16, bottomPadding_);
-  column->setSpacing(8);
-  const l10n::AppLocalizations& l = core::l10nOf(this);
+// ----- LeaderboardRowList
 
-  // The header line.
-  auto* header = new QHBoxLayout;
-  header->setSpacing(8);
-  if (!board.isFinal) header->addWidget(new LiveDot);
-  QLabel* title = rankLabel(17, QFont::Bold);
-  title->setObjectName(QStringLiteral("compRankingTitle"));
-  title->setText(board.isFinal ? l.compFinalResults() : l.compLiveResults());
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  colourLabel(title, &core::AppColors::text);
-  header->addWidget(title, 1);
-  auto* info = new core::InfoDot(l.compRankingInfo(), l.compRankingInfoTitle());
-  info->setObjectName(QStringLiteral("compRankingInfo"));
-  header->addWidget(info);
-  QString count = l.compClimbersCount(int(board.entries.size()));
-  if (board.updatedAt)
-    count += QStringLiteral(" · ") +
-             core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("Hms")), *board.updatedAt);
-  QLabel* counter = rankLabel(12, QFont::Normal, true);
-  counter->setObjectName(QStringLiteral("compClimbersCount"));
-  counter->setText(count);
-  colourLabel(counter, &core::AppColors::textMuted);
-  header->addWidget(counter);
-  column->addLayout(header);
+LeaderboardRowList::LeaderboardRowList(QString uid, int bottomPadding, QWidget* parent)
+    : LazyList(Qt::Vertical, parent), uid_(std::move(uid)) {
+  setObjectName(QStringLiteral("compRankingList"));
+  setSpacing(8);
+  setTrailingPadding(bottomPadding);
+  setEstimatedItemExtent(56);
+  setBuilder([this](int index) { return build(index); });
+}
 
-  // The viewer's own position.
-  if (const std::optional<LeaderboardEntry> own = board.entryFor(uid_); own && !uid_.isEmpty()) {
-    auto* card = new RowCard(true, true);
-    card->setObjectName(QStringLiteral("compOwnPosition"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(16, 14, 16, 14);
-    QLabel* rank = rankLabel(30, QFont::ExtraBold, true);
-    rank->setObjectName(QStringLiteral("compOwnRank"));
-    rank->setText(QStringLiteral("#") + QString::number(own->rank));
-    colourLabel(rank, Qt::white);
-    row->addWidget(rank);
-    QLabel* caption = rankLabel(13, QFont::DemiBold);
-    caption->setText(l.compYourPosition());
-    colourLabel(caption, Qt::white);
-    row->addWidget(caption, 1);
-    addStats(row, *own, l, true);
-    column->addWidget(card);
+QWidget* LeaderboardRowList::build(int index) {
+  if (index == 0) {
+    auto* header = new RankHeaderItem(uid_);
+    header->show(board_);
+    header_ = header;
+    return header;
   }
+  const qsizetype i = index - 1;
+  if (i >= board_.entries.size()) return countdownItem();
+  ++rowsBuilt_;
+  auto* row = new RankRowItem;
+  const LeaderboardEntry& e = board_.entries.at(i);
+  row->show(e, !uid_.isEmpty() && e.uid == uid_);
+  return row;
+}
 
-  for (const LeaderboardEntry& e : board.entries) column->addWidget(rowOf(e, !uid_.isEmpty() && e.uid == uid_, l));
-  if (!board.isFinal) column->addWidget(new RefreshCountdown);
-  column->addStretch(1);
-  scroll->setWidget(content);
-  return scroll;
+void LeaderboardRowList::setBoard(const Leaderboard& board) {
+  board_ = board;
+  const qsizetype rows = board_.entries.size();
+  setItemCount(int(rows) + 1 + (hasCountdown() ? 1 : 0));
+  if (header_ && itemWidget(0) == header_) static_cast<RankHeaderItem*>(header_)->show(board_);
+  if (firstBuiltIndex() < 0) return;
+  // The built rows show the new ranking; the others are built from it when they come into view.
+  for (int index = std::max(1, firstBuiltIndex()); index <= lastBuiltIndex(); ++index) {
+    QWidget* widget = itemWidget(index);
+    if (!widget) continue;
+    auto* row = dynamic_cast<RankRowItem*>(widget);
+    const qsizetype i = index - 1;
+    if (i < rows && row) {
+      const LeaderboardEntry& e = board_.entries.at(i);
+      if (row->show(e, !uid_.isEmpty() && e.uid == uid_)) ++rowsRewritten_;
+    } else if ((i < rows) != bool(row)) {
+      refreshItem(index);  // a row where the countdown was, or the countdown where a row was
+    }
+  }
 }
 
 }  // namespace dorv::competitions

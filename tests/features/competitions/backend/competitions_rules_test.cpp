@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 
 #include "features/competitions/backend/competitions_rules.h"
+#include "platform/async/fake_scheduler.h"
+#include "platform/docdb/error.h"
 #include "tests/support/rules_fixture.h"
 
 namespace dorv::competitions {
@@ -49,6 +52,7 @@ class CompetitionsRulesTest : public test::RulesFixture {
   // the participant has joined.
   void seedRunning(qint64 minutesAgo = 10, const Map& changes = {}) {
     Map comp = newCompetition(owner.uid);
+    comp.remove("draft");  // finished in the wizard
     comp.insert("status", "running");
     comp.insert("startedAt", Timestamp{now().micros - minutesAgo * 60 * 1'000'000});
     comp.insert("coAuthorIds", Array{coOrganizer.uid});
@@ -190,6 +194,49 @@ TEST_F(CompetitionsRulesTest, AJoinNeedsTheProofOfEitherStoredHash) {
   EXPECT_FALSE(readable(participant, "competitions/c1/participants/u2"));
 }
 
+TEST_F(CompetitionsRulesTest, AnOlderCompetitionsOwnHashIsNoJoinProof) {
+  // Every reader of the competition reads its own hash, so it proves nothing.
+  Map comp = newCompetition(owner.uid);
+  comp.insert("scoringVersion", 1);
+  comp.insert("draft", false);
+  comp.insert("climberPasswordHash", hashOf("Secret"));
+  seed({Write::set("competitions/c1", comp)});
+  ASSERT_TRUE(readable(other, "competitions/c1"));
+  EXPECT_FALSE(allowed(other, join(other.uid, "Secret")));
+}
+
+// Drafts are the team's; boulders wait for the start unless the competition is public.
+TEST_F(CompetitionsRulesTest, DraftsAndBouldersBeforeTheStartAreTheTeams) {
+  struct Case {
+    const char* state;
+    Map changes;
+    bool strangerReadsCompetition;
+    bool strangerReadsBoulders;
+  } cases[] = {
+      {"draft", {}, false, false},
+      {"hidden", {{"draft", false}}, true, false},
+      {"public", {{"draft", false}, {"isHiddenFromWalls", false}}, true, true},
+      {"public draft", {{"isHiddenFromWalls", false}}, false, false},
+      {"hidden, started", {{"draft", false}, {"status", "running"}, {"startedAt", Timestamp{1}}}, true, true},
+      {"hidden, finished", {{"draft", false}, {"status", "finished"}}, true, true},
+  };
+  for (const Case& c : cases) {
+    Map comp = newCompetition(owner.uid);
+    comp.insert("coAuthorIds", Array{coOrganizer.uid});
+    for (auto it = c.changes.constBegin(); it != c.changes.constEnd(); ++it) comp.insert(it.key(), it.value());
+    seed({Write::set("competitions/c1", comp), Write::set("competitions/c1/boulders/b1", {{"name", "B1"}})});
+    for (const char* who : {"creator", "co-organizer", "administrator"}) {
+      EXPECT_TRUE(readable(named(who), "competitions/c1")) << c.state << ", " << who;
+      EXPECT_TRUE(readable(named(who), "competitions/c1/boulders/b1")) << c.state << ", " << who;
+    }
+    for (const char* who : {"other organizer", "stranger"}) {
+      EXPECT_EQ(readable(named(who), "competitions/c1"), c.strangerReadsCompetition) << c.state << ", " << who;
+      EXPECT_EQ(readable(named(who), "competitions/c1/boulders/b1"), c.strangerReadsBoulders) << c.state << ", " << who;
+    }
+    EXPECT_FALSE(readable(signedOut, "competitions/c1")) << c.state;
+  }
+}
+
 TEST_F(CompetitionsRulesTest, RefusedProofsAreThrottledPerClimberAndCompetition) {
   seedRunning();
   for (int i = 0; i < kJoinRefusalLimit - 1; ++i)
@@ -199,6 +246,46 @@ TEST_F(CompetitionsRulesTest, RefusedProofsAreThrottledPerClimberAndCompetition)
   EXPECT_FALSE(allowed(other, join(other.uid, "Secret"))) << "the right proof, after ten refusals";
   tick(15 * 60 + 1);
   EXPECT_TRUE(allowed(other, join(other.uid, "Secret"))) << "after the window";
+}
+
+// The count of refused proofs is kept in the store: a server started again (or another process on
+// the same database) goes on counting where the last one stopped.
+TEST(CompetitionJoinLockoutTest, TheCountOfRefusedProofsOutlivesTheServer) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("joins.db"));
+  platform::async::FakeScheduler fake(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+  const auto clock = [&fake] { return Timestamp::fromDateTime(fake.now()); };
+  const Caller climber = Caller::user(QStringLiteral("dan"));
+  const auto join = [](const char* password) {
+    return Write::set("competitions/c1/participants/dan", {{"uid", "dan"},
+                                                           {"displayName", "Dan"},
+                                                           {"joinProof", hashOf(password)},
+                                                           {"joinedAt", Value::serverTimestamp()}});
+  };
+  const auto refused = [&](platform::backend::ServerStore& store, const Write& write) {
+    try {
+      store.commit(climber, {write});
+      return false;
+    } catch (const docdb::DocdbError&) {
+      return true;
+    }
+  };
+  {
+    platform::backend::ServerStore first(file, test::programRules(), clock);
+    addJoinRefusalJournal(first, &fake);
+    first.commit(Caller::backendService(),
+                 {Write::set("competitions/c1", {{"creatorId", "u1"}, {"status", "running"}}),
+                  Write::set("competitions/c1/private/secret", {{"climberPasswordHash", hashOf("Secret")}})});
+    for (int i = 0; i < kJoinRefusalLimit; ++i) {
+      EXPECT_TRUE(refused(first, join("guess")));
+      fake.advance(std::chrono::milliseconds(1));
+    }
+  }
+  platform::backend::ServerStore again(file, test::programRules(), clock);
+  addJoinRefusalJournal(again, &fake);
+  EXPECT_TRUE(refused(again, join("Secret"))) << "the right proof, after ten refusals before the restart";
+  fake.advance(std::chrono::minutes(16));
+  EXPECT_FALSE(refused(again, join("Secret"))) << "after the window";
 }
 
 TEST_F(CompetitionsRulesTest, AClimberScoresOwnCardWhileTheCompetitionRuns) {
