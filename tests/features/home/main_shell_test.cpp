@@ -88,7 +88,7 @@ std::vector<Route> shellRoutes() {
         {}};
   };
   std::vector<Route> routes;
-  routes.push_back(Route{.path = "/comp-panel", .builder = page});
+  routes.push_back(Route{.path = "/comp-panel", .builder = page, .ownDestination = true});
   routes.push_back(Route{.path = "/signed-out", .builder = page});
   routes.push_back(
       Route::shell({tab("/home"),
@@ -444,6 +444,41 @@ TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {
   EXPECT_FALSE(s.rail->isVisible());
   EXPECT_EQ(s.frame->railWidth(), 0);
   EXPECT_EQ(s.router->rootNavigator()->width(), 1280) << "the page has the whole width again";
+}
+
+TEST(MainShell, CompetitionOrganizingIsADestinationOfItsOwn) {
+  // From the rail: opened over the walls tab, it is not kept with that tab.
+  {
+    Shell s(1280);
+    s.services->mayOpen = true;
+    s.tapRail("railItem:1");
+    s.tapRail("railItem:compPanel");
+    ASSERT_EQ(s.router->location(), "/comp-panel");
+    s.tapRail("railItem:0");
+    EXPECT_EQ(s.router->location(), "/home");
+    s.tapRail("railItem:1");
+    EXPECT_EQ(s.router->location(), "/walls") << "the walls tab shows its own list";
+    EXPECT_EQ(s.rail->litEntry(), 1);
+    // The walls tab's own page over the shell is still kept with it.
+    s.router->push("/walls/w1");
+    s.settle();
+    s.tapRail("railItem:0");
+    s.tapRail("railItem:1");
+    EXPECT_EQ(s.router->location(), "/walls/w1");
+  }
+  // With the bottom bar: opened from a tab's page, the console goes when another tab is shown.
+  {
+    Shell s(800);
+    s.tapBar(4);
+    s.router->push("/comp-panel");
+    s.settle();
+    ASSERT_EQ(s.router->location(), "/comp-panel");
+    s.tapBar(0);
+    s.tapBar(4);
+    EXPECT_EQ(s.router->location(), "/profile");
+    s.mouseBack();
+    EXPECT_EQ(s.tab(), 0) << "one back from the tab's first page goes to the tab before";
+  }
 }
 
 TEST(MainShell, AShellThatReplacesAnotherKeepsTheRail) {
