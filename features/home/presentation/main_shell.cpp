@@ -1,6 +1,7 @@
 #include "features/home/presentation/main_shell.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QKeyEvent>
@@ -76,19 +77,29 @@ class TabVeil final : public core::DorvBackground {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return DorvBackground::eventFilter(watched, event);
   }
-  void paintEvent(QPaintEvent* event) override {
-    if (drawing_) return DorvBackground::paintEvent(event);
-    drawing_ = true;
-    const QPixmap look = grab();
-    drawing_ = false;
+  void paintEvent(QPaintEvent*) override {
+    // The background as one picture, laid over the branch at the veil's opacity (painting its two
+    // layers one by one at that opacity would let the branch show between them). Drawn into an
+    // image, not grabbed from the widget: a grab inside a paint paints the widget again.
+    const qreal ratio = devicePixelRatioF();
+    const bool dark = core::AppColorsX::isDark(this);
+    if (look_.size() != size() * ratio || lookDark_ != dark) {
+      look_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      look_.setDevicePixelRatio(ratio);
+      look_.fill(Qt::transparent);
+      QPainter picture(&look_);
+      DorvBackground::paintBackground(picture, rect(), this);
+      lookDark_ = dark;
+    }
     QPainter p(this);
     p.setOpacity(alpha_);
-    p.drawPixmap(0, 0, look);
+    p.drawImage(0, 0, look_);
   }
 
  private:
   double alpha_ = 0;
-  bool drawing_ = false;
+  QImage look_;
+  bool lookDark_ = false;
 };
 
 bool isBackRequest(QEvent* event) {
