@@ -66,7 +66,7 @@ QPalette paletteFor(const AppTheme& theme) {
   return p;
 }
 
-// Fusion, with check boxes and radio rings of its own: Fusion outlines them in the window colour
+// Fusion, with check boxes, radio rings and a focus frame of its own: Fusion outlines them in the window colour
 // made darker, which all but vanishes on the dark theme's cards and reads faintly on the light
 // ones. Their ring is the theme's muted text colour, which stands out from the page and the cards.
 class DorvToolkitStyle final : public QProxyStyle {
@@ -75,6 +75,17 @@ class DorvToolkitStyle final : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) {
+      // Fusion's focus frame is a faint line in a shade of the window colour; the application's is
+      // a 2-pixel ring in the accent, which stands out from the page and the cards at 3:1.
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
+      painter->restore();
+      return;
+    }
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;

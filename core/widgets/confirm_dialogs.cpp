@@ -330,7 +330,8 @@ ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, LocalText body) {
     const QColor red = discardColour(theme.dark);
     return QStringLiteral(
                "QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
-               " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
+               " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }"
+               "QPushButton:focus { border: 3px solid %1; padding: 12.5px 14.5px; }")
         .arg(red.name(QColor::HexArgb), withOpacity(red, 0.5).name(QColor::HexArgb));
   });
   QObject::connect(discard, &QPushButton::clicked, discard,

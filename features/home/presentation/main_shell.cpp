@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "core/widgets/dorv_card.h"
+#include "core/widgets/interaction.h"
 #include "features/home/presentation/app_nav_destinations.h"
 #include "features/home/presentation/internal/bottom_bar.h"
 #include "features/home/presentation/internal/shell_look.h"
@@ -101,12 +102,6 @@ class TabVeil final : public core::DorvBackground {
   QImage look_;
   bool lookDark_ = false;
 };
-
-bool isBackRequest(QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
-  if (event->type() == QEvent::KeyPress) return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
-  return false;
-}
 
 }  // namespace
 
@@ -313,9 +308,9 @@ void MainShell::askToLeave() {
 }
 
 bool MainShell::eventFilter(QObject* watched, QEvent* event) {
-  if (isBackRequest(event) && watched->isWidgetType()) {
+  if (core::isBackRequest(event) && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    // The mouse's back button (and a keyboard's Back key) anywhere in this window, unless a sheet
+    // The mouse's back button (and the Back key, and Alt+Left) anywhere in this window, unless a sheet
     // or dialog is open over it: the system's back request, carried out by the router first.
     if (widget->window() == window() && !platform::ui::OverlayLayer::topmost(this)) {
       // Accepted, so that the press does not travel on to the parents and ask a second time.
