@@ -130,7 +130,8 @@ struct Shell {
   AppNavRail* rail = nullptr;
   std::unique_ptr<platform::router::Router> router;
 
-  explicit Shell(int width, bool dark = false, std::optional<QString> uid = QStringLiteral("u1")) {
+  explicit Shell(int width, bool dark = false, std::optional<QString> uid = QStringLiteral("u1"),
+                 const char* language = "en") {
     auto stream = notices.stream();
     scope = new platform::state::ProviderScope(
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
@@ -153,7 +154,7 @@ struct Shell {
     frame->setObjectName("frame");
     rail = new AppNavRail;
     frame->setRail(rail);
-    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
+    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse(language)));
     platform::state::Scope<core::ThemeMode>::provide(frame, dark ? core::ThemeMode::dark : core::ThemeMode::light);
     scope->setChild(frame);
     scope->resize(width, 760);
@@ -256,6 +257,27 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     narrow.container().notifier(pipModeProvider).set(false);
     narrow.settle();
     EXPECT_TRUE(narrow.shell()->isBottomBarShown());
+  }
+}
+
+TEST(MainShell, TheRailGrowsSoThatNoLabelIsCut) {
+  for (const char* language : {"en", "sk", "cs", "ru", "uk", "pl", "fr", "es"}) {
+    Shell s(1280, false, QStringLiteral("u1"), language);
+    ASSERT_TRUE(s.rail->isVisible()) << language;
+    EXPECT_GE(s.rail->width(), AppNavRail::kWidth) << language;
+    EXPECT_EQ(s.router->rootNavigator()->width(), 1280 - s.rail->width()) << language << ": the page has the rest";
+    for (RailItem* item : s.rail->findChildren<RailItem*>()) {
+      // Lit, in the wider weight, as well as unlit.
+      for (const bool lit : {false, true}) {
+        item->setLit(lit);
+        const QString shown = item->shownLabel();
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << language << ": " << shown.toStdString();
+        EXPECT_LE(shown.count('\n'), 1) << language << ": " << shown.toStdString();
+      }
+    }
+    if (QString::fromLatin1(language) == "en") {
+      EXPECT_EQ(s.rail->width(), AppNavRail::kWidth) << "English keeps the usual width";
+    }
   }
 }
 
