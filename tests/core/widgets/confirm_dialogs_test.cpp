@@ -202,6 +202,25 @@ TEST(TimedConfirmTest, ZeroSecondsIsEnabledAtOnce) {
   EXPECT_EQ(w.button("timedConfirm")->text(), QStringLiteral("Go"));
 }
 
+TEST(TimedConfirmTest, RedOnlyForWhatCannotBeUndone) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  for (const bool destructive : {true, false}) {
+    Window w;
+    openTimedConfirm(&w.widget, {.title = QStringLiteral("Start"),
+                                 .body = QStringLiteral("b"),
+                                 .confirmLabel = QStringLiteral("Start"),
+                                 .seconds = 0,
+                                 .destructive = destructive});
+    w.settle();
+    QPushButton* button = w.button("timedConfirm");
+    ASSERT_NE(button, nullptr);
+    const QImage picture = button->grab().toImage();
+    const QColor fill = picture.pixelColor(8, picture.height() / 2);
+    EXPECT_EQ(fill.red() > fill.blue(), destructive) << "fill " << fill.name().toStdString();
+  }
+}
+
 TEST(ConfirmStepsTest, StepLinesAndCancellingStops) {
   const ::dorv::test::ScopedLanguage english("en");
   Window w;
