@@ -40,9 +40,7 @@ class ShellKeysTest : public test::ScreenTest {
     settleUi();
     return window;
   }
-  static QWidget* topPage(const test::ProgramWindow& window) {
-    return window.router()->currentNavigator()->topPage();
-  }
+  static QWidget* topPage(const test::ProgramWindow& window) { return window.router()->currentNavigator()->topPage(); }
   // The key pressed where the keyboard's focus is (the window itself when no control has it).
   void press(const test::ProgramWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focus = QApplication::focusWidget();
