@@ -184,14 +184,20 @@ std::vector<Route> appRoutes() {
                                       return QVariantMap{{"category", optionalValue(s.queryParameter("category"))}};
                                     }))));
   // Competitions (the panel's routes pass the competition-panel guard).
-  routes.push_back(top("/comp-panel", screen("CompPanelScreen")));
-  routes.push_back(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
-                                      return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
-                                    }))));
+  // They are the rail's competition organizing, a destination of its own: never kept with a tab.
+  const auto organizing = [](Route route) {
+    route.ownDestination = true;
+    return route;
+  };
+  routes.push_back(organizing(top("/comp-panel", screen("CompPanelScreen"))));
   routes.push_back(
+      organizing(keyedByQuery(top("/comp-panel/create", screen("CreateCompWizardScreen", [](const RouteState& s) {
+                                    return QVariantMap{{"draftId", optionalValue(s.queryParameter("id"))}};
+                                  })))));
+  routes.push_back(organizing(
       checkingIds(top("/comp-panel/:compId",
                       screen("CompOrganizerDetailScreen", [](const RouteState& s) { return params(s, {"compId"}); })),
-                  {"compId"}));
+                  {"compId"})));
   routes.push_back(checkingIds(top("/competitions/:compId/gate", screen("CompGateScreen",
                                                                         [](const RouteState& s) {
                                                                           QVariantMap m = params(s, {"compId"});

@@ -66,15 +66,87 @@ QPalette paletteFor(const AppTheme& theme) {
   return p;
 }
 
-// Fusion, with check boxes and radio rings of its own: Fusion outlines them in the window colour
+// Fusion, with check boxes, radio rings and a focus frame of its own: Fusion outlines them in the window colour
 // made darker, which all but vanishes on the dark theme's cards and reads faintly on the light
 // ones. Their ring is the theme's muted text colour, which stands out from the page and the cards.
 class DorvToolkitStyle final : public QProxyStyle {
  public:
   DorvToolkitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+  // Scroll bars in the theme: no groove and no arrows, a rounded handle in the muted text colour
+  // (stronger while pressed), as thin as the pages' own scroll views draw theirs.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    const AppColors c = AppTheme::at(widget).colors;
+    QRectF handle = subControlRect(CC_ScrollBar, bar, SC_ScrollBarSlider, widget);
+    if (handle.isEmpty()) return;
+    handle = bar->orientation == Qt::Vertical ? handle.adjusted(3, 2, -3, -2) : handle.adjusted(2, 3, -2, -3);
+    QColor fill = c.textMuted;
+    fill.setAlphaF((bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken) ? 0.75 : 0.45);
+    const double radius = std::min(handle.width(), handle.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(handle, radius, radius);
+    painter->restore();
+  }
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return 10;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) return QProxyStyle::subControlRect(control, option, sub, widget);
+    // No arrow buttons: the groove is the whole bar.
+    const QRect whole = bar->rect;
+    const bool vertical = bar->orientation == Qt::Vertical;
+    const int length = vertical ? whole.height() : whole.width();
+    const int range = bar->maximum - bar->minimum;
+    const int handleLength = range <= 0 ? length
+                                        : std::clamp(int(double(bar->pageStep) * length / (range + bar->pageStep)),
+                                                     std::min(length, 24), length);
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - handleLength,
+                                              bar->upsideDown);
+    const QRect handle = vertical ? QRect(whole.left(), whole.top() + start, whole.width(), handleLength)
+                                  : QRect(whole.left() + start, whole.top(), handleLength, whole.height());
+    switch (sub) {
+      case SC_ScrollBarSlider:
+        return handle;
+      case SC_ScrollBarGroove:
+        return whole;
+      case SC_ScrollBarSubPage:
+        return vertical ? QRect(whole.left(), whole.top(), whole.width(), start)
+                        : QRect(whole.left(), whole.top(), start, whole.height());
+      case SC_ScrollBarAddPage:
+        return vertical ? QRect(whole.left(), handle.bottom() + 1, whole.width(), whole.bottom() - handle.bottom())
+                        : QRect(handle.right() + 1, whole.top(), whole.right() - handle.right(), whole.height());
+      default:
+        return {};
+    }
+  }
+
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) {
+      // Fusion's focus frame is a faint line in a shade of the window colour; the application's is
+      // a 2-pixel ring in the accent, which stands out from the page and the cards at 3:1.
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing);
+      painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
+      painter->restore();
+      return;
+    }
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;

@@ -119,7 +119,10 @@ BackToSiteButton::BackToSiteButton(QWidget* parent) : QWidget(parent) {
   setFixedSize(WebFrame::kRailWidth, kHeight);
 }
 
-int WebFrame::railWidth() const { return desktop_ && navPresent_ && !covered() ? kRailWidth : 0; }
+int WebFrame::railWidth() const {
+  if (!desktop_ || !navPresent_ || covered()) return 0;
+  return rail_ ? std::max(kRailWidth, rail_->minimumWidth()) : kRailWidth;
+}
 
 bool WebFrame::covered() const {
   for (const QPointer<QWidget>& page : covers_)
@@ -152,7 +155,7 @@ void WebFrame::resizeEvent(QResizeEvent*) { relayout(); }
 void WebFrame::relayout() {
   const int w = width(), h = height();
   desktop_ = w >= kDesktopWidth;
-  const int r = railWidth();
+  int r = railWidth();
   // Made on the turn the main shell first publishes its navigation, so it is in the shell's
   // first frame.
   if (r > 0 && !rail_ && railFactory()) {
@@ -161,6 +164,7 @@ void WebFrame::relayout() {
     // A rail that reads state takes its size from it: it is brought up to date now, not on a
     // later turn, so that it has its width when it is placed below.
     if (auto* consumer = qobject_cast<platform::state::ConsumerWidget*>(rail_)) consumer->widgetRef().refreshNow();
+    r = railWidth();
   }
   const int contentWidth = std::max(0, w - r);
   // The metrics first: pages measure them in their own resize handling.

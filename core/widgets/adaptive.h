@@ -108,8 +108,11 @@ class WebFrame : public QWidget {
   void setShellNavPresent(bool present);
   bool isDesktop() const { return desktop_; }
   // The rail's width beside the page: 0 in the phone arrangement, without the main shell, and
-  // while a full-screen page covers the rail.
+  // while a full-screen page covers the rail; else kRailWidth, or more for a rail that asks for more
+  // (its minimum width: labels that need it).
   int railWidth() const;
+  // The rail asks for another width: the page beside it is placed again.
+  void railSizeChanged() { relayout(); }
   // While `page` (inside a frame) is shown, it takes the whole window, the rail's strip included:
   // the full-screen photo viewers. Nothing happens for a page outside any frame.
   static void coverRailWhileShown(QWidget* page);

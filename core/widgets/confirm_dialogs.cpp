@@ -165,11 +165,11 @@ class TimedConfirmContent final : public QWidget {
   TimedConfirmContent(QWidget* context, TimedConfirmOptions o)
       : options_(std::move(o)), left_(std::clamp(options_.seconds, 0, 999)) {
     if (options_.texts) options_.texts(options_, l10nOf(context));
-    const QColor red = QColor::fromRgba(kErrorRed);
+    const QColor accent = QColor::fromRgba(options_.destructive ? kErrorRed : kBrandBlue);
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(24, 24, 24, 16);
     l->setSpacing(0);
-    l->addWidget(new DialogBadge(options_.icon, red), 0, Qt::AlignHCenter);
+    l->addWidget(new DialogBadge(options_.icon, accent), 0, Qt::AlignHCenter);
     l->addSpacing(16);
     QLabel* title = centredTitle(context, options_.title);
     l->addWidget(title);
@@ -185,7 +185,7 @@ class TimedConfirmContent final : public QWidget {
       rebuildExtra();
     }
     l->addSpacing(22);
-    confirm_ = dialogFilledButton(options_.confirmLabel, red, true, QStringLiteral("timedConfirm"));
+    confirm_ = dialogFilledButton(options_.confirmLabel, accent, true, QStringLiteral("timedConfirm"));
     l->addWidget(confirm_);
     l->addSpacing(4);
     QPushButton* cancel = dialogTextButton(l10nOf(context).commonCancel(), false, QStringLiteral("timedCancel"));
@@ -330,7 +330,8 @@ ui::CompletionPtr openUnsavedChangesDialog(QWidget* context, LocalText body) {
     const QColor red = discardColour(theme.dark);
     return QStringLiteral(
                "QPushButton { color: %1; background: transparent; border: 1.5px solid %2;"
-               " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }")
+               " border-radius: 16px; padding: 14px 16px; font-size: 15px; font-weight: 700; }"
+               "QPushButton:focus { border: 3px solid %1; padding: 12.5px 14.5px; }")
         .arg(red.name(QColor::HexArgb), withOpacity(red, 0.5).name(QColor::HexArgb));
   });
   QObject::connect(discard, &QPushButton::clicked, discard,

@@ -51,13 +51,15 @@ struct TimedConfirmOptions {
   std::function<QWidget*(std::function<void()> rebuild)> extra;
   QString icon = QStringLiteral("warning_amber");
   int seconds = 5;
+  // Red for what cannot be undone; the brand blue for a weighty step that destroys nothing.
+  bool destructive = true;
   // When set, it fills the title, body and confirm label from the catalogue: before the question
   // is built and again whenever the language changes while it is open.
   std::function<void(TimedConfirmOptions&, const l10n::AppLocalizations&)> texts;
 };
 
-// A red confirmation whose button is enabled only after the countdown; not dismissible by the
-// scrim and without a close button.
+// A confirmation (red unless it is not destructive) whose button is enabled only after the
+// countdown; not dismissible by the scrim and without a close button.
 platform::ui::CompletionPtr openTimedConfirm(QWidget* context, TimedConfirmOptions options);
 platform::async::Task<bool> showTimedConfirm(QWidget* context, TimedConfirmOptions options);
 

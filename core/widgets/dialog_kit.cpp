@@ -54,6 +54,7 @@ QPushButton* dialogTextButton(const QString& label, QVariant value, const QStrin
     return QStringLiteral(
                "QPushButton { color: %1; background: transparent; border: none;"
                " padding: 10px 12px; font-size: 14px; font-weight: 600; }"
+               "QPushButton:focus { border: 2px solid %1; border-radius: 10px; padding: 8px 10px; }"
                "QPushButton:disabled { color: %2; }")
         .arg(t.colors.accent.name(), t.colors.textMuted.name());
   });
@@ -86,8 +87,12 @@ QPushButton* dialogFilledButton(const QString& label, const QColor& fill, QVaria
   b->setCursor(Qt::PointingHandCursor);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   if (!icon.isEmpty()) b->setIcon(ui::Icon(icon, 18, Qt::white).toQIcon());
+  // The dialog's main action: it has the focus when the dialog opens, so Enter and Space press it.
+  b->setDefault(true);
+  // Focus: a white ring inside the edge, which stands out from the fill as the label does.
   b->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 16px;"
                                   " padding: 14px 16px; font-size: 15px; font-weight: 700; }"
+                                  "QPushButton:focus { border: 2px solid white; padding: 12px 14px; }"
                                   "QPushButton:disabled { background: %2; color: rgba(255,255,255,160); }")
                        .arg(fill.name(QColor::HexArgb), withOpacity(fill, 0.45).name(QColor::HexArgb)));
   if (value.isValid()) QObject::connect(b, &QPushButton::clicked, b, [b, value] { ui::closeOverlay(b, value); });

@@ -138,20 +138,27 @@ DorvBackground::DorvBackground(QWidget* child, QWidget* parent) : QWidget(parent
 
 void DorvBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const AppTheme theme = AppTheme::at(this);
+  paintBackground(p, rect(), this);
+}
+
+void DorvBackground::paintBackground(QPainter& p, const QRect& area, const QWidget* context) {
+  const AppTheme theme = AppTheme::at(context);
+  const int width = area.width();
+  const int height = area.height();
+  const QRect rect = area;
   QColor glass = theme.colors.glass;
   glass.setAlpha(255);
-  QLinearGradient g(0, 0, 0, height());
+  QLinearGradient g(area.left(), area.top(), area.left(), area.top() + height);
   g.setColorAt(0, glass);
   g.setColorAt(0.2, QColor::fromRgba(theme.dark ? 0xFF16204A : 0xFFD3E3FB));
   g.setColorAt(0.55, QColor::fromRgba(theme.dark ? 0xFF111430 : 0xFFE3ECFA));
   g.setColorAt(1.0, theme.colors.background);
-  p.fillRect(rect(), g);
-  const double radius = 0.9 * std::min(width(), height());
-  QRadialGradient glow(QPointF(width(), 0), std::max(1.0, radius));
+  p.fillRect(rect, g);
+  const double radius = 0.9 * std::min(width, height);
+  QRadialGradient glow(QPointF(area.left() + width, area.top()), std::max(1.0, radius));
   glow.setColorAt(0, QColor::fromRgba(theme.dark ? 0x33635BFF : 0x55C9B8FF));
   glow.setColorAt(1, QColor(0, 0, 0, 0));
-  p.fillRect(rect(), glow);
+  p.fillRect(rect, glow);
 }
 
 DorvTextRoot::DorvTextRoot(QWidget* child, QWidget* parent) : QWidget(parent) {

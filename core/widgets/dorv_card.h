@@ -66,6 +66,9 @@ class DorvBackground : public QWidget {
   Q_OBJECT
  public:
   explicit DorvBackground(QWidget* child = nullptr, QWidget* parent = nullptr);
+  // The background of `context`'s theme over `area` (what paintEvent draws), for a painter on any
+  // device: a picture of it is drawn this way, never by grabbing the widget inside its own paint.
+  static void paintBackground(QPainter& painter, const QRect& area, const QWidget* context);
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -1,4 +1,5 @@
 #include "core/widgets/dorv_note.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/text_styles.h"
 #include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
@@ -79,6 +80,7 @@ void dorvSearchDecoration(QLineEdit* field, const QString& hint, std::function<v
     field->setStyle(style);
   }
   field->setPlaceholderText(hint);
+  markAsFindTarget(field);
   QAction* search = field->addAction(QIcon(), QLineEdit::LeadingPosition);
   QAction* clear = nullptr;
   if (onClear) {

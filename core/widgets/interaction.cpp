@@ -16,8 +16,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 
@@ -423,11 +428,116 @@ bool EscapeBack::handleEscape(QWidget* window) {
   return false;
 }
 
+namespace {
+constexpr char kFindTarget[] = "dorvFindTarget";
+}  // namespace
+
+bool isBackRequest(const QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress)
+    return static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  if (key->key() == Qt::Key_Back) return true;
+  return key->key() == Qt::Key_Left && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+}
+
+namespace {
+
+class PageShortcut final : public QObject {
+ public:
+  PageShortcut(QWidget* page, std::function<bool(const QKeyEvent*)> matches, bool plainKeys,
+               std::function<void()> action)
+      : QObject(page), matches(std::move(matches)), plainKeys(plainKeys), action(std::move(action)) {
+    setObjectName(QStringLiteral("dorvPageShortcut"));
+  }
+  QWidget* page() const { return static_cast<QWidget*>(parent()); }
+  const std::function<bool(const QKeyEvent*)> matches;
+  const bool plainKeys;  // keys without a modifier, which a focused control may use itself
+  const std::function<void()> action;
+};
+
+bool editsText(const QObject* widget) {
+  return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+         qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+// Runs the shortcut of the key press among `area`'s shown widgets; false when there is none.
+bool runPageShortcut(QWidget* area, const QKeyEvent* key, const QObject* focus) {
+  if (!area) return false;
+  // A slider keeps its arrow and page keys.
+  const bool focusUsesPlainKeys = qobject_cast<const QAbstractSlider*>(focus) != nullptr;
+  for (QObject* child : area->findChildren<QObject*>(QStringLiteral("dorvPageShortcut"))) {
+    auto* shortcut = dynamic_cast<PageShortcut*>(child);
+    if (!shortcut) continue;
+    if (shortcut->plainKeys && focusUsesPlainKeys) continue;
+    if (!shortcut->matches(key) || !shortcut->page()->isVisible()) continue;
+    const std::function<void()> action = shortcut->action;
+    action();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void addPageShortcut(QWidget* page, QKeySequence::StandardKey key, std::function<void()> action) {
+  if (!page || !action) return;
+  new PageShortcut(
+      page, [key](const QKeyEvent* event) { return event->matches(key); }, false, std::move(action));
+}
+
+void addPageKeys(QWidget* page, QList<Qt::Key> keys, std::function<void()> action) {
+  if (!page || !action) return;
+  new PageShortcut(
+      page,
+      [keys](const QKeyEvent* event) {
+        return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && keys.contains(Qt::Key(event->key()));
+      },
+      true, std::move(action));
+}
+
+void markAsFindTarget(QWidget* field) {
+  if (field) field->setProperty(kFindTarget, true);
+}
+
+QWidget* findTargetIn(QWidget* area) {
+  if (!area) return nullptr;
+  for (QWidget* w : area->findChildren<QWidget*>())
+    if (w->property(kFindTarget).toBool() && w->isVisible() && w->isEnabled()) return w;
+  return nullptr;
+}
+
 bool EscapeBack::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton) {
-    // The mouse's back button is the system's back request. Inside the main shell the shell takes
-    // it first (it walks the tab history); this covers every page outside it. With a sheet or
-    // dialog open it is left to that overlay, as in the shell.
+  if (event->type() == QEvent::KeyPress && !editsText(watched) && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    platform::router::Navigator* root = router_ ? router_->rootNavigator() : nullptr;
+    if (widget && root && widget->window() == root->window()) {
+      platform::router::Navigator* navigator = router_->currentNavigator();
+      platform::ui::OverlayLayer* overlay = platform::ui::OverlayLayer::topmost(widget);
+      QWidget* area = overlay ? static_cast<QWidget*>(overlay) : navigator ? navigator->topPage() : nullptr;
+      if (runPageShortcut(area, static_cast<QKeyEvent*>(event), watched)) return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Find)) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    platform::router::Navigator* root = router_ ? router_->rootNavigator() : nullptr;
+    if (!widget || !root || widget->window() != root->window()) return false;
+    platform::router::Navigator* navigator = router_->currentNavigator();
+    QWidget* page = navigator ? navigator->topPage() : nullptr;
+    platform::ui::OverlayLayer* overlay = platform::ui::OverlayLayer::topmost(widget);
+    QWidget* field = findTargetIn(overlay ? static_cast<QWidget*>(overlay) : page);
+    if (field) {
+      field->setFocus(Qt::ShortcutFocusReason);
+      if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    } else if (!overlay) {
+      MacActions::instance().requestFind();
+    }
+    return true;
+  }
+  if (isBackRequest(event)) {
+    // The mouse's back button (and Alt+Left) is the system's back request. Inside the main shell
+    // the shell takes it first (it walks the tab history); this covers every page outside it. With
+    // a sheet or dialog open it is left to that overlay, as in the shell.
     auto* widget = qobject_cast<QWidget*>(watched);
     platform::router::Navigator* root = router_ ? router_->rootNavigator() : nullptr;
     if (!widget || !root || widget->window() != root->window()) return false;

@@ -11,6 +11,7 @@
 #include "platform/router/router.h"
 #include "platform/ui/popup_menu.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -188,8 +189,10 @@ class ContextMenuRegion : public QWidget {
 };
 
 // Escape as a back action for the whole window: pops the topmost dialog or sheet first, else the
-// router; with nothing to pop the key passes on. The mouse's back button asks the router to go back
-// on pages outside the main shell (which handles it itself).
+// router; with nothing to pop the key passes on. The mouse's back button and Alt+Left ask the
+// router to go back on pages outside the main shell (which handles them itself). Ctrl+F (the
+// platform's Find) focuses the search field of the topmost sheet or page (see markAsFindTarget),
+// or asks the page to show its search (MacActions::requestFind).
 class EscapeBack final : public QObject {
   Q_OBJECT
  public:
@@ -235,8 +238,25 @@ class MacDragArea final : public QWidget {
   explicit MacDragArea(QWidget* child = nullptr, QWidget* parent = nullptr);
 };
 
-// Asks the walls list and wall detail to focus their search (a menu command on macOS; never
-// raised in this build).
+// Whether a key press or a mouse press is a back request: the mouse's back button, the Back key
+// and Alt+Left (the platform's Back shortcut).
+bool isBackRequest(const QEvent* event);
+// A standard shortcut of a page (Undo, Redo, ...): runs `action` while `page` is shown on the top
+// page (or in the topmost sheet or dialog, when it is in one) and no other sheet or dialog is open
+// over it; a focused text field keeps the keys it edits with. Window keys (EscapeBack) run it.
+void addPageShortcut(QWidget* page, QKeySequence::StandardKey key, std::function<void()> action);
+// Keys pressed without a modifier (arrows, Page Up / Down) for the page in the same way; a focused
+// slider keeps them.
+void addPageKeys(QWidget* page, QList<Qt::Key> keys, std::function<void()> action);
+
+// Marks a search field as the one Ctrl+F focuses on its page or sheet.
+void markAsFindTarget(QWidget* field);
+// The visible search field marked in `area` (its overlay's, when a sheet or dialog is open over
+// it), or null.
+QWidget* findTargetIn(QWidget* area);
+
+// Asks the walls list and wall detail to focus their search (a menu command on macOS; raised
+// here by Ctrl+F on a page whose search field is not shown).
 class MacActions final : public QObject {
   Q_OBJECT
  public:

@@ -49,6 +49,10 @@ struct Route {
   PageKeyFunction pageKey;
   // A route inside a shell branch that is shown on the root navigator, covering the shell.
   bool onRootNavigator = false;
+  // A destination of its own beside the shell's tabs (shown over the shell, reached from the
+  // navigation rather than from a tab): its pages, and those opened from them, are never kept
+  // with a tab while another tab is shown.
+  bool ownDestination = false;
   std::vector<Route> routes;
 
   // A shell: branches instead of a path and a builder.

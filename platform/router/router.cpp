@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "platform/router/navigation_observer.h"
 #include "platform/router/navigation_shell.h"
 #include "platform/router/refresh_listenable.h"
@@ -367,6 +369,20 @@ void Router::dropAside(int branch) {
   }
 }
 
+void Router::dropOtherDestinations(std::vector<Navigator::Page>& pages) {
+  const auto own = std::find_if(pages.begin(), pages.end(), [this](const Navigator::Page& page) {
+    if (page.routeNode < 0 || page.routeNode >= table_->nodeCount()) return false;
+    const Route* route = table_->node(page.routeNode).route;
+    return route && route->ownDestination;
+  });
+  std::vector<Navigator::Page> dropped(std::make_move_iterator(own), std::make_move_iterator(pages.end()));
+  pages.erase(own, pages.end());
+  for (auto& page : dropped) {
+    if (page.widget) page.widget->deleteLater();
+    if (page.onResult) page.onResult(std::any());
+  }
+}
+
 void Router::go(const QString& location, std::any extra) {
   Location::parse(location);
   run([this, location, extra = std::move(extra)] { apply(resolve(location, extra)); });
@@ -452,6 +468,7 @@ void Router::goBranch(int index, bool initialLocation) {
     if (index != shown && shown >= 0) {
       dropAside(shown);
       asideByBranch_[size_t(shown)] = root_->setAsidePagesAbove(shellPageId_);
+      dropOtherDestinations(asideByBranch_[size_t(shown)]);
     }
     auto* navigator = shell_->branchNavigator(index);
     if (initialLocation || !navigator || navigator->depth() == 0) {

@@ -146,6 +146,8 @@ class Router : public QObject {
   // branch was shown, set aside while another branch is shown.
   std::vector<std::vector<Navigator::Page>> asideByBranch_;
   void dropAside(int branch);
+  // Closes the pages of a destination of its own among `pages` (and every page above the first).
+  void dropOtherDestinations(std::vector<Navigator::Page>& pages);
 };
 
 }  // namespace dorv::platform::router

@@ -175,12 +175,19 @@ void Switch::paintEvent(QPaintEvent*) {
               a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
     return c;
   };
+  Colours colours = colours_;
+  // A switch nobody dressed takes its off colours from a dark palette: the light ones would show an
+  // off switch as a bright track on a dark page.
+  if (!dressed_ && palette().color(QPalette::Window).lightnessF() < 0.5) {
+    colours.trackOff = palette().color(QPalette::Mid);
+    colours.thumbOff = palette().color(QPalette::PlaceholderText);
+  }
   p.setPen(Qt::NoPen);
-  p.setBrush(mix(colours_.trackOff, colours_.trackOn, thumb_));
+  p.setBrush(mix(colours.trackOff, colours.trackOn, thumb_));
   p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
   const double d = track.height() - 6 + 4 * thumb_;
   const double cx = track.left() + track.height() / 2 + thumb_ * (track.width() - track.height());
-  p.setBrush(mix(colours_.thumbOff, colours_.thumbOn, thumb_));
+  p.setBrush(mix(colours.thumbOff, colours.thumbOn, thumb_));
   p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
   if (hasFocus()) paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0, colours_.focus);
 }

@@ -78,6 +78,7 @@ class Switch : public QAbstractButton {
   };
   void setColours(Colours colours) {
     colours_ = colours;
+    dressed_ = true;
     update();
   }
   double thumbPosition() const { return thumb_; }  // 0 off .. 1 on, animated
@@ -91,6 +92,7 @@ class Switch : public QAbstractButton {
 
  private:
   Colours colours_;
+  bool dressed_ = false;  // colours set by the application
   double thumb_ = 0;
   bool toggling_ = false;
   Animation* animation_;

@@ -3,6 +3,9 @@
 #include "platform/ui/scroll_view.h"
 
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 
 namespace dorv::platform::ui {
@@ -39,6 +42,8 @@ DialogLayer::DialogLayer(QWidget* anyWidget, QWidget* content, DialogOptions opt
   scroll_ = new ScrollView(Qt::Vertical, panel_);
   scroll_->setObjectName("dialogScroll");
   scroll_->setWidget(content);
+  // The dialog's own scroll area is no stop of Tab: the controls inside it are.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   content->installEventFilter(this);
   open();
 }
@@ -58,6 +63,19 @@ void DialogLayer::layoutPanel() {
 }
 
 QRect DialogLayer::panelRect() const { return panel_->geometry(); }
+
+QWidget* DialogLayer::initialFocus() const {
+  const auto editable = [this](QWidget* w) {
+    if (!w->isVisibleTo(this) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(w)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return false;
+  };
+  for (QWidget* w = content_->nextInFocusChain(); w && w != content_; w = w->nextInFocusChain())
+    if (content_->isAncestorOf(w) && editable(w)) return w;
+  return OverlayLayer::initialFocus();
+}
 
 bool DialogLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::LayoutRequest) layoutPanel();

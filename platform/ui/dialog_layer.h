@@ -41,6 +41,8 @@ class DialogLayer final : public OverlayLayer {
   void layoutPanel() override;
   QRect panelRect() const override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A dialog that asks for a text opens in its first text field; else at its default button.
+  QWidget* initialFocus() const override;
 
  private:
   DialogOptions options_;

@@ -1,18 +1,22 @@
 #include "platform/ui/overlay_layer.h"
 
 #include "platform/ui/animation_driver.h"
+#include "platform/ui/scrollable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 namespace dorv::platform::ui {
 
 OverlayLayer::OverlayLayer(QWidget* anyWidget, int durationMs)
     : QWidget(anyWidget->window()), animation_(new Animation(this)), duration_(durationMs) {
   setAttribute(Qt::WA_NoSystemBackground);
-  setFocusPolicy(Qt::StrongFocus);
+  // The layer holds the focus while none of its controls has it (so Escape reaches it), but it is
+  // no stop of Tab's own: the first Tab goes to the panel's first control.
+  setFocusPolicy(Qt::NoFocus);
   parentWidget()->installEventFilter(this);
   setGeometry(parentWidget()->rect());
   connect(animation_, &Animation::valueChanged, this, [this](double v) {
@@ -32,8 +36,11 @@ void OverlayLayer::open() {
   previousFocus_ = QApplication::focusWidget();
   raise();
   show();
-  setFocus(Qt::OtherFocusReason);
   layoutPanel();
+  if (QWidget* first = initialFocus())
+    first->setFocus(Qt::OtherFocusReason);
+  else
+    setFocus(Qt::OtherFocusReason);
   animation_->start(0.0, 1.0, duration_, QEasingCurve::OutCubic);
 }
 
@@ -45,6 +52,12 @@ void OverlayLayer::close(std::optional<QVariant> value) {
   result_->complete(std::move(value));
   emit closed();
   animation_->start(t_, 0.0, duration_ * 3 / 4, QEasingCurve::InCubic);
+}
+
+QWidget* OverlayLayer::initialFocus() const {
+  for (QPushButton* button : findChildren<QPushButton*>())
+    if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled()) return button;
+  return nullptr;
 }
 
 OverlayLayer* OverlayLayer::enclosing(const QWidget* widget) {
@@ -103,7 +116,10 @@ bool OverlayLayer::focusNextPrevChild(bool next) {
   // Tab stays inside the layer: the page below is out of reach while it is open.
   QList<QWidget*> chain;
   for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-    if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) chain << w;
+    // A scroll area draws no focus of its own: it is no stop (its keys reach it from its content).
+    if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+        !qobject_cast<Scrollable*>(w))
+      chain << w;
   if (chain.isEmpty()) {
     setFocus(Qt::TabFocusReason);
     return true;

@@ -41,6 +41,10 @@ class OverlayLayer : public QWidget {
 
  protected:
   void open();  // subclasses call it once their panel exists
+  // The control that has the focus when the layer opens: the panel's default button (a push
+  // button marked default), or none (the layer keeps the focus, and the first Tab goes to the
+  // panel's first control).
+  virtual QWidget* initialFocus() const;
   double progress() const { return t_; }
   virtual void layoutPanel() = 0;
   // Where a click counts as on the panel (not on the scrim).

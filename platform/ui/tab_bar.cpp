@@ -3,6 +3,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/icon.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,8 +78,7 @@ void TabBar::paintEvent(QPaintEvent*) {
     p.setBrush(indicatorColour_);
     p.drawRoundedRect(QRectF(indicator_ * w + 12, height() - 3, w - 24, 3), 1.5, 1.5);
   }
-  if (hasFocus() && count() > 0)
-    paintFocusRing(p, QRectF(tabRect(focusIndex_)).adjusted(2, 2, -2, -2), 10, indicatorColour_);
+  if (showsFocusRing()) paintFocusRing(p, QRectF(tabRect(focusIndex_)).adjusted(2, 2, -2, -2), 10, indicatorColour_);
 }
 
 void TabBar::mouseReleaseEvent(QMouseEvent* event) {
@@ -86,8 +86,27 @@ void TabBar::mouseReleaseEvent(QMouseEvent* event) {
     if (tabRect(i).contains(event->position().toPoint())) return setCurrentIndex(i);
 }
 
+void TabBar::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  keyboardFocus_ =
+      reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void TabBar::focusOutEvent(QFocusEvent* event) {
+  keyboardFocus_ = false;
+  QWidget::focusOutEvent(event);
+  update();
+}
+
 void TabBar::keyPressEvent(QKeyEvent* event) {
   if (count() == 0) return QWidget::keyPressEvent(event);
+  // A key used on a tab bar focused by a click shows where the focus is from now on.
+  if (!keyboardFocus_) {
+    keyboardFocus_ = true;
+    update();
+  }
   switch (event->key()) {
     case Qt::Key_Left:
       setCurrentIndex(current_ - 1);

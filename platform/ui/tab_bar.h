@@ -24,6 +24,7 @@ class TabBar : public QWidget {
   void setColours(QColor selected, QColor unselected, QColor indicator);
   QRect tabRect(int index) const;
   QSize sizeHint() const override;
+  bool showsFocusRing() const { return hasFocus() && keyboardFocus_ && count() > 0; }
 
  signals:
   void currentChanged(int index);
@@ -32,9 +33,14 @@ class TabBar : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   QStringList labels_;
+  // The focus ring shows for focus that came from the keyboard, not for a click on a tab (whose
+  // underline already says which one is chosen).
+  bool keyboardFocus_ = false;
   int current_ = 0;
   int focusIndex_ = 0;
   double indicator_ = 0;

@@ -23,6 +23,7 @@ namespace dorv::home {
 namespace {
 
 constexpr int kLogoWidth = 66;
+constexpr int kItemInsets = 16;  // the items' column keeps 8 pixels on either side
 
 // The logo: the spray wall in the accent colour.
 class RailLogo final : public QWidget {
@@ -126,11 +127,13 @@ int AppNavRail::litEntry() const { return shown_ ? lit_->litEntry() : -1; }
 void AppNavRail::refresh(platform::state::WidgetRef& ref) {
   const auto nav = ref.watch(shellNavProvider);
   shown_ = nav.has_value();
-  // Showing and placing the rail is the desktop frame's (it hides the rail below 900 pixels); the
-  // rail tells it whether a shell has published its tab and takes no width without one.
-  setFixedWidth(shown_ ? kWidth : 0);
-  if (auto* frame = qobject_cast<core::WebFrame*>(parentWidget())) frame->setShellNavPresent(shown_);
-  if (!shown_) return;
+  if (!shown_) {
+    // Showing and placing the rail is the desktop frame's (it hides the rail below 900 pixels);
+    // the rail tells it whether a shell has published its tab and takes no width without one.
+    setFixedWidth(0);
+    if (auto* frame = qobject_cast<core::WebFrame*>(parentWidget())) frame->setShellNavPresent(false);
+    return;
+  }
 
   const auto& l10n = shellL10n(this);
   const core::AppColors colors = shellColors(this);
@@ -145,6 +148,18 @@ void AppNavRail::refresh(platform::state::WidgetRef& ref) {
   }
   compPanel_->setDestination(compPanelDestination(l10n));
   compPanel_->setColors(colors);
+  // The rail grows to the widest label of the language, so that every label wraps at its words
+  // into two lines and none is cut.
+  int itemWidth = 0;
+  for (RailItem* item : items_) itemWidth = std::max(itemWidth, item->widthForWholeLabel());
+  itemWidth = std::max(itemWidth, compPanel_->widthForWholeLabel());
+  const int width = std::max(int(kWidth), itemWidth + kItemInsets);
+  const bool resized = width != minimumWidth();
+  setFixedWidth(width);
+  if (auto* frame = qobject_cast<core::WebFrame*>(parentWidget())) {
+    frame->setShellNavPresent(true);
+    if (resized) frame->railSizeChanged();
+  }
   lit_->setRouter(ref.watch(appRouterProvider));
   lit_->setFallback(nav->currentIndex);
   applyLit(lit_->litEntry());

@@ -1,6 +1,7 @@
 #include "features/home/presentation/main_shell.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <chrono>
 
 #include "core/widgets/dorv_card.h"
+#include "core/widgets/interaction.h"
 #include "features/home/presentation/app_nav_destinations.h"
 #include "features/home/presentation/internal/bottom_bar.h"
 #include "features/home/presentation/internal/shell_look.h"
@@ -76,26 +78,30 @@ class TabVeil final : public core::DorvBackground {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return DorvBackground::eventFilter(watched, event);
   }
-  void paintEvent(QPaintEvent* event) override {
-    if (drawing_) return DorvBackground::paintEvent(event);
-    drawing_ = true;
-    const QPixmap look = grab();
-    drawing_ = false;
+  void paintEvent(QPaintEvent*) override {
+    // The background as one picture, laid over the branch at the veil's opacity (painting its two
+    // layers one by one at that opacity would let the branch show between them). Drawn into an
+    // image, not grabbed from the widget: a grab inside a paint paints the widget again.
+    const qreal ratio = devicePixelRatioF();
+    const bool dark = core::AppColorsX::isDark(this);
+    if (look_.size() != size() * ratio || lookDark_ != dark) {
+      look_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+      look_.setDevicePixelRatio(ratio);
+      look_.fill(Qt::transparent);
+      QPainter picture(&look_);
+      DorvBackground::paintBackground(picture, rect(), this);
+      lookDark_ = dark;
+    }
     QPainter p(this);
     p.setOpacity(alpha_);
-    p.drawPixmap(0, 0, look);
+    p.drawImage(0, 0, look_);
   }
 
  private:
   double alpha_ = 0;
-  bool drawing_ = false;
+  QImage look_;
+  bool lookDark_ = false;
 };
-
-bool isBackRequest(QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress) return static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
-  if (event->type() == QEvent::KeyPress) return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
-  return false;
-}
 
 }  // namespace
 
@@ -302,9 +308,9 @@ void MainShell::askToLeave() {
 }
 
 bool MainShell::eventFilter(QObject* watched, QEvent* event) {
-  if (isBackRequest(event) && watched->isWidgetType()) {
+  if (core::isBackRequest(event) && watched->isWidgetType()) {
     auto* widget = static_cast<QWidget*>(watched);
-    // The mouse's back button (and a keyboard's Back key) anywhere in this window, unless a sheet
+    // The mouse's back button (and the Back key, and Alt+Left) anywhere in this window, unless a sheet
     // or dialog is open over it: the system's back request, carried out by the router first.
     if (widget->window() == window() && !platform::ui::OverlayLayer::topmost(this)) {
       // Accepted, so that the press does not travel on to the parents and ask a second time.

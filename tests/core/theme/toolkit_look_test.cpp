@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -65,6 +67,41 @@ TEST(ToolkitLookTest, CheckBoxesAndRadioRingsStandOutInBothThemes) {
       EXPECT_GE(ringContrast(shot, indicatorOf(ring, QStyle::SE_RadioButtonIndicator), ground), 3.0)
           << "radio, " << where;
     }
+  }
+  applyToolkitLook(AppTheme::lightTheme());
+}
+
+TEST(ToolkitLookTest, ScrollBarsAreAThemedHandleWithoutGrooveOrArrows) {
+  for (const bool dark : {false, true}) {
+    const AppTheme theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    applyToolkitLook(theme);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, theme.colors.background);
+    host.setPalette(palette);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->viewport()->setAutoFillBackground(false);
+    auto* tall = new QWidget;
+    tall->setFixedSize(200, 2000);
+    area->setWidget(tall);
+    column->addWidget(area);
+    host.resize(240, 300);
+    host.show();
+    QApplication::processEvents();
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_LE(bar->width(), 12) << "thin";
+    const QImage shot = host.grab().toImage();
+    const QPoint bottom = bar->mapTo(&host, QPoint(bar->width() / 2, bar->height() - 3));
+    const std::string where = dark ? "dark" : "light";
+    // Below the handle (scrolled to the top): the page shows through, no grey groove, no arrow.
+    EXPECT_LT(dorv::test::contrastRatio(shot.pixelColor(bottom), theme.colors.background), 1.1) << where;
+    const QPoint handle = bar->mapTo(&host, QPoint(bar->width() / 2, 10));
+    EXPECT_GE(dorv::test::contrastRatio(shot.pixelColor(handle), theme.colors.background), 1.5) << where;
   }
   applyToolkitLook(AppTheme::lightTheme());
 }

@@ -5,11 +5,16 @@
 
 #include "platform/async/fake_scheduler.h"
 #include "platform/ui/animation_driver.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/theme_change.h"
+#include "platform/state/scope.h"
 #include "platform/ui/overlay_layer.h"
+#include "tests/support/legibility.h"
 
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +84,80 @@ TEST(DorvConfirmTest, AnswersTrueOnlyForTheConfirmButton) {
   }
 }
 
+TEST(DorvConfirmTest, OpensAtTheFilledButtonWhichEnterAndSpacePress) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    Window w;
+    QApplication::setActiveWindow(&w.widget);  // focus needs an active window, also offscreen
+    auto result = std::make_shared<Result<bool>>();
+    async::detach(capture(
+        showDorvConfirm(&w.widget, {.title = QStringLiteral("Log out?"), .confirmLabel = QStringLiteral("Log out")}),
+        result));
+    w.settle();
+    ASSERT_NE(w.top(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.button("confirmYes")) << "the default button has the focus";
+    QTest::keyClick(QApplication::focusWidget(), key);
+    w.settle();
+    ASSERT_TRUE(result->value) << key;
+    EXPECT_TRUE(*result->value) << key;
+  }
+}
+
+// How many pixels of the control change at 3:1 or more when it takes the keyboard focus.
+int focusPixels(QWidget* control, QWidget* elsewhere) {
+  elsewhere->setFocus(Qt::TabFocusReason);
+  const QImage before = control->grab().toImage();
+  control->setFocus(Qt::TabFocusReason);
+  const QImage after = control->grab().toImage();
+  int changed = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (dorv::test::contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0) ++changed;
+  return changed;
+}
+
+TEST(DorvConfirmTest, EveryControlShowsItsFocusAtThreeToOne) {
+  const QPalette before = QApplication::palette();
+  for (const bool dark : {false, true}) {
+    Window w;
+    const AppTheme theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+    applyToolkitLook(theme);  // the application's style and palette, as the program sets them
+    dorv::platform::state::Scope<ThemeMode>::provide(&w.widget, dark ? ThemeMode::dark : ThemeMode::light);
+    QApplication::setActiveWindow(&w.widget);
+    auto* box = new QCheckBox(QStringLiteral("Don't show again"));
+    openDorvConfirm(&w.widget, {.title = QStringLiteral("Delete?"),
+                                .confirmLabel = QStringLiteral("Delete"),
+                                .bodyWidget = box,
+                                .destructive = true});
+    w.settle();
+    openUnsavedChangesDialog(&w.widget, std::optional<QString>());
+    w.settle();
+    auto* below = w.top();
+    ASSERT_NE(below, nullptr);
+    // The unsaved-changes dialog on top, the confirmation under it: each control is measured in
+    // its own dialog.
+    for (const char* name : {"unsavedSave", "unsavedDiscard", "unsavedStay", "confirmClose"}) {
+      auto* control = below->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(control, nullptr) << name;
+      auto* other = below->findChild<QWidget*>(
+          QString::fromLatin1(name == std::string("unsavedStay") ? "unsavedSave" : "unsavedStay"));
+      const int ring = focusPixels(control, other);
+      EXPECT_GE(ring, control->width() + control->height()) << name << (dark ? " dark" : " light");
+    }
+    for (auto* layer : w.widget.findChildren<ui::OverlayLayer*>()) {
+      if (layer == below) continue;
+      for (const char* name : {"confirmYes", "confirmCancel"}) {
+        auto* control = layer->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        const int ring = focusPixels(control, box);
+        EXPECT_GE(ring, control->width() + control->height()) << name << (dark ? " dark" : " light");
+      }
+      EXPECT_GE(focusPixels(box, layer->findChild<QWidget*>("confirmCancel")), (box->width() + box->height()) / 2)
+          << "the check box" << (dark ? " dark" : " light");
+    }
+  }
+  QApplication::setPalette(before);
+}
+
 TEST(TimedConfirmTest, ButtonUnlocksAfterTheCountdown) {
   async::FakeScheduler fake;
   async::ScopedDefaultScheduler use(fake);
@@ -121,6 +200,25 @@ TEST(TimedConfirmTest, ZeroSecondsIsEnabledAtOnce) {
   w.settle();
   EXPECT_TRUE(w.button("timedConfirm")->isEnabled());
   EXPECT_EQ(w.button("timedConfirm")->text(), QStringLiteral("Go"));
+}
+
+TEST(TimedConfirmTest, RedOnlyForWhatCannotBeUndone) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  for (const bool destructive : {true, false}) {
+    Window w;
+    openTimedConfirm(&w.widget, {.title = QStringLiteral("Start"),
+                                 .body = QStringLiteral("b"),
+                                 .confirmLabel = QStringLiteral("Start"),
+                                 .seconds = 0,
+                                 .destructive = destructive});
+    w.settle();
+    QPushButton* button = w.button("timedConfirm");
+    ASSERT_NE(button, nullptr);
+    const QImage picture = button->grab().toImage();
+    const QColor fill = picture.pixelColor(8, picture.height() / 2);
+    EXPECT_EQ(fill.red() > fill.blue(), destructive) << "fill " << fill.name().toStdString();
+  }
 }
 
 TEST(ConfirmStepsTest, StepLinesAndCancellingStops) {

@@ -130,6 +130,29 @@ TEST_F(GeneratorScreenTest, AReadyTemplateShowsItsFirstRouteAndTheNextButtonMove
   EXPECT_EQ(pages->currentPage(), 1);
 }
 
+TEST_F(GeneratorScreenTest, ArrowAndPageKeysTurnToTheNextRouteAndBack) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  putWalls();
+  putTemplate("t1", screenTemplate(uid));
+  ProgramWindow window(*this, "/walls/w1/generator/t1", 800);
+  settleUi();
+  GeneratorScreen* screen = screenOf(window);
+  ASSERT_NE(screen, nullptr);
+  GeneratorScreenState* state = screen->state();
+  QWidget* page = window.find("genPages");
+  ASSERT_NE(page, nullptr);
+  struct Step {
+    Qt::Key key;
+    int index;
+  };
+  for (const Step step : {Step{Qt::Key_Right, 1}, Step{Qt::Key_PageDown, 2}, Step{Qt::Key_Down, 3},
+                          Step{Qt::Key_Left, 2}, Step{Qt::Key_PageUp, 1}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Up, 0}}) {
+    QTest::keyClick(page, step.key);
+    settleUi();
+    EXPECT_EQ(state->index(), step.index) << "key " << step.key;
+  }
+}
+
 TEST_F(GeneratorScreenTest, ARouteThatCannotBeBuiltShowsWhyAndTheWayToTheTemplate) {
   const QString uid = signInAs("Ada", "ada@example.org");
   putWalls();

@@ -355,6 +355,23 @@ TEST_F(TemplateEditorScreenTest, AnotherClimberSeesTheTemplateReadOnlyAndWritesN
   EXPECT_EQ(after->data, before->data) << "nothing written";
 }
 
+TEST_F(TemplateEditorScreenTest, CtrlZUndoesAsTheUndoButtonDoes) {
+  const QString ada = signInAs("Ada", "ada@example.org");
+  putWall(false);
+  putTemplate("t1", test::readyScreenTemplate(ada));
+  ProgramWindow window(*this, "/walls/w1/generator/t1/edit", 800);
+  settleUi();
+  TemplateEditorScreen* editor = editorOf(window);
+  ASSERT_NE(editor, nullptr);
+  TemplateCanvas* canvas = editor->canvas();
+  QTest::mouseClick(canvas->view(), Qt::LeftButton, {}, canvas->mapping().toScreen(0.05, 0.15).toPoint());
+  settleUi();
+  ASSERT_EQ(editor->model()->current().holds.size(), 46);
+  QTest::keyClick(canvas->view(), Qt::Key_Z, Qt::ControlModifier);
+  settleUi();
+  EXPECT_EQ(editor->model()->current().holds.size(), 45);
+}
+
 TEST_F(TemplateEditorScreenTest, HoldsAreDottedMovedAndUndoneOnThePhoto) {
   const QString ada = signInAs("Ada", "ada@example.org");
   putWall(false);

@@ -246,6 +246,22 @@ TEST_F(HomeScreenTest, OneClimbersSendReachesAnothersHomeUntilTheRouteIsHidden) 
 // Home for a new climber and for an active one, at a narrow and a wide window, in both themes, in
 // Slovak and Russian: written to the test output folder for a person to look at. The active
 // climber's home holds every section; the wide window lays the lists out in three columns.
+TEST_F(HomeScreenTest, TheRailsCompetitionOrganizingOpensOverNoTab) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  serverWrite({Write::set("roles/" + uid, Map{{"role", "organizer"}})});
+  auto window = open(QStringLiteral("/walls"), 1360);
+  ASSERT_TRUE(window->press("railItem:compPanel"));
+  settleUi();
+  ASSERT_EQ(window->router()->location(), "/comp-panel");
+  ASSERT_TRUE(window->press("railItem:0"));
+  settleUi();
+  EXPECT_EQ(window->router()->location(), "/home");
+  ASSERT_TRUE(window->press("railItem:1"));
+  settleUi();
+  EXPECT_EQ(window->router()->location(), "/walls") << "the walls tab does not bring the console back";
+  EXPECT_EQ(window->router()->rootNavigator()->depth(), 1) << "nothing covers the shell";
+}
+
 TEST_F(HomeScreenTest, HomeForANewAndAnActiveClimberInBothThemesAndWidths) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   seedRoutes(6);

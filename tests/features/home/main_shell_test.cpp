@@ -88,7 +88,7 @@ std::vector<Route> shellRoutes() {
         {}};
   };
   std::vector<Route> routes;
-  routes.push_back(Route{.path = "/comp-panel", .builder = page});
+  routes.push_back(Route{.path = "/comp-panel", .builder = page, .ownDestination = true});
   routes.push_back(Route{.path = "/signed-out", .builder = page});
   routes.push_back(
       Route::shell({tab("/home"),
@@ -130,7 +130,8 @@ struct Shell {
   AppNavRail* rail = nullptr;
   std::unique_ptr<platform::router::Router> router;
 
-  explicit Shell(int width, bool dark = false, std::optional<QString> uid = QStringLiteral("u1")) {
+  explicit Shell(int width, bool dark = false, std::optional<QString> uid = QStringLiteral("u1"),
+                 const char* language = "en") {
     auto stream = notices.stream();
     scope = new platform::state::ProviderScope(
         std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
@@ -153,7 +154,7 @@ struct Shell {
     frame->setObjectName("frame");
     rail = new AppNavRail;
     frame->setRail(rail);
-    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse("en")));
+    core::provideLocalizations(frame, l10n::lookupAppLocalizations(l10n::Locale::parse(language)));
     platform::state::Scope<core::ThemeMode>::provide(frame, dark ? core::ThemeMode::dark : core::ThemeMode::light);
     scope->setChild(frame);
     scope->resize(width, 760);
@@ -256,6 +257,27 @@ TEST(MainShell, RailFromNineHundredPixelsBottomBarBelow) {
     narrow.container().notifier(pipModeProvider).set(false);
     narrow.settle();
     EXPECT_TRUE(narrow.shell()->isBottomBarShown());
+  }
+}
+
+TEST(MainShell, TheRailGrowsSoThatNoLabelIsCut) {
+  for (const char* language : {"en", "sk", "cs", "ru", "uk", "pl", "fr", "es"}) {
+    Shell s(1280, false, QStringLiteral("u1"), language);
+    ASSERT_TRUE(s.rail->isVisible()) << language;
+    EXPECT_GE(s.rail->width(), AppNavRail::kWidth) << language;
+    EXPECT_EQ(s.router->rootNavigator()->width(), 1280 - s.rail->width()) << language << ": the page has the rest";
+    for (RailItem* item : s.rail->findChildren<RailItem*>()) {
+      // Lit, in the wider weight, as well as unlit.
+      for (const bool lit : {false, true}) {
+        item->setLit(lit);
+        const QString shown = item->shownLabel();
+        EXPECT_FALSE(shown.contains(QChar(0x2026))) << language << ": " << shown.toStdString();
+        EXPECT_LE(shown.count('\n'), 1) << language << ": " << shown.toStdString();
+      }
+    }
+    if (QString::fromLatin1(language) == "en") {
+      EXPECT_EQ(s.rail->width(), AppNavRail::kWidth) << "English keeps the usual width";
+    }
   }
 }
 
@@ -444,6 +466,41 @@ TEST(MainShell, TheRailFollowsTheLocationAndGoesWithTheShell) {
   EXPECT_FALSE(s.rail->isVisible());
   EXPECT_EQ(s.frame->railWidth(), 0);
   EXPECT_EQ(s.router->rootNavigator()->width(), 1280) << "the page has the whole width again";
+}
+
+TEST(MainShell, CompetitionOrganizingIsADestinationOfItsOwn) {
+  // From the rail: opened over the walls tab, it is not kept with that tab.
+  {
+    Shell s(1280);
+    s.services->mayOpen = true;
+    s.tapRail("railItem:1");
+    s.tapRail("railItem:compPanel");
+    ASSERT_EQ(s.router->location(), "/comp-panel");
+    s.tapRail("railItem:0");
+    EXPECT_EQ(s.router->location(), "/home");
+    s.tapRail("railItem:1");
+    EXPECT_EQ(s.router->location(), "/walls") << "the walls tab shows its own list";
+    EXPECT_EQ(s.rail->litEntry(), 1);
+    // The walls tab's own page over the shell is still kept with it.
+    s.router->push("/walls/w1");
+    s.settle();
+    s.tapRail("railItem:0");
+    s.tapRail("railItem:1");
+    EXPECT_EQ(s.router->location(), "/walls/w1");
+  }
+  // With the bottom bar: opened from a tab's page, the console goes when another tab is shown.
+  {
+    Shell s(800);
+    s.tapBar(4);
+    s.router->push("/comp-panel");
+    s.settle();
+    ASSERT_EQ(s.router->location(), "/comp-panel");
+    s.tapBar(0);
+    s.tapBar(4);
+    EXPECT_EQ(s.router->location(), "/profile");
+    s.mouseBack();
+    EXPECT_EQ(s.tab(), 0) << "one back from the tab's first page goes to the tab before";
+  }
 }
 
 TEST(MainShell, AShellThatReplacesAnotherKeepsTheRail) {

@@ -2195,10 +2195,13 @@ TEST_F(WalkTest, ASignedInStartHasTheRailInTheShellsFirstFrame) {
   ASSERT_TRUE(first.x.has_value()) << "the shell was never painted";
   if (qEnvironmentVariableIsSet("DORV_WALK_PICTURES")) ::dorv::test::renderToPng(app.root.get(), "walk_home_1360");
   EXPECT_TRUE(first.railShown);
-  EXPECT_EQ(*first.x, core::WebFrame::kRailWidth);
+  auto* rail = app.root->findChild<QWidget*>(QStringLiteral("appNavRail"));
+  ASSERT_NE(rail, nullptr);
+  // Beside the rail as wide as the language's labels make it (at least the usual width).
+  EXPECT_GE(rail->width(), core::WebFrame::kRailWidth);
+  EXPECT_EQ(*first.x, rail->width());
   auto* footer = app.root->findChild<QWidget*>(QStringLiteral("backToSiteButton"));
   ASSERT_NE(footer, nullptr);
-  auto* rail = app.root->findChild<QWidget*>(QStringLiteral("appNavRail"));
   auto* items = rail->findChild<QWidget*>(QStringLiteral("railScroll"));
   ASSERT_NE(items, nullptr);
   const int top = footer->mapTo(rail, QPoint(0, 0)).y();

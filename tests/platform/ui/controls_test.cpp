@@ -179,6 +179,25 @@ TEST(ControlsTest, KeyboardAndPointerActivateEveryControl) {
   dorv::test::renderToPng(&root, "ui_controls");
 }
 
+TEST(ControlsTest, AnUndressedOffSwitchTakesADarkPalettesColours) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x0B, 0x0E, 0x1A));
+  dark.setColor(QPalette::Mid, QColor(0x2A, 0x30, 0x50));
+  dark.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x93, 0xB0));
+  for (const bool darkPage : {false, true}) {
+    Switch control;
+    if (darkPage) control.setPalette(dark);
+    control.resize(control.sizeHint());
+    const QImage picture = control.grab().toImage();
+    // Inside the track, right of the off thumb.
+    const QColor track = picture.pixelColor(control.width() - 10, control.height() / 2);
+    if (darkPage)
+      EXPECT_LT(track.lightnessF(), 0.3) << "the off track on a dark page is dark";
+    else
+      EXPECT_GT(track.lightnessF(), 0.8) << "the light default stays";
+  }
+}
+
 TEST(TabViewTest, ShowsThePageOfTheSelectedTab) {
   TabView view;
   auto* a = new QLabel("First");

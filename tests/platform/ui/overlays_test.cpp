@@ -371,8 +371,8 @@ TEST(DialogTest, TabKeepsFocusInsideTheDialog) {
     visited << QApplication::focusWidget();
   }
   EXPECT_FALSE(visited.contains(below));
-  EXPECT_TRUE(visited.contains(a));
-  EXPECT_TRUE(visited.contains(b));
+  EXPECT_EQ(visited.first(), a) << "the first Tab lands on the dialog's first control";
+  EXPECT_EQ(visited.mid(0, 4), (QList<QWidget*>{a, b, a, b})) << "no stop in between that shows nothing";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_TRUE(dialog->result()->isDone()) << "Escape from a focused button inside closes the dialog";
 }

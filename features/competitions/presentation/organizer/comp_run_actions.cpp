@@ -68,10 +68,12 @@ async::Task<void> guarded(async::Borrowed<QWidget> view, std::function<async::Ta
   }
 }
 
-async::Task<bool> timedConfirm(QWidget* context, LocalText title, LocalText body, LocalText confirm, QString icon) {
+async::Task<bool> timedConfirm(QWidget* context, LocalText title, LocalText body, LocalText confirm, QString icon,
+                               bool destructive = true) {
   core::TimedConfirmOptions options;
   options.seconds = 3;
   options.icon = std::move(icon);
+  options.destructive = destructive;
   options.texts = [title, body, confirm](core::TimedConfirmOptions& o, const l10n::AppLocalizations& l) {
     o.title = title(l);
     o.body = body(l);
@@ -233,7 +235,7 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
         start ? timedConfirm(
                     context, [](const l10n::AppLocalizations& l) { return l.compStart(); },
                     [](const l10n::AppLocalizations& l) { return l.compStartConfirm(); },
-                    [](const l10n::AppLocalizations& l) { return l.compStart(); }, QStringLiteral("play_arrow"))
+                    [](const l10n::AppLocalizations& l) { return l.compStart(); }, QStringLiteral("play_arrow"), false)
               : timedConfirm(
                     context, [](const l10n::AppLocalizations& l) { return l.compStop(); },
                     [](const l10n::AppLocalizations& l) { return l.compStopConfirm(); },

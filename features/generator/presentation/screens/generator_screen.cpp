@@ -706,6 +706,12 @@ GeneratorScreen::GeneratorScreen(QString wallId, QString templateId, QWidget* pa
   popScope_ = new platform::router::PopScope(this, true, [this](bool didPop, const std::any&) {
     if (!didPop) onBackRefused();
   });
+  // The keyboard's way to the next route and back, as a flick turns the page.
+  const auto turn = [this](int step) {
+    if (state_ && !drawing_ && state_->index() + step >= 0) state_->goTo(state_->index() + step);
+  };
+  core::addPageKeys(this, {Qt::Key_Right, Qt::Key_Down, Qt::Key_PageDown}, [turn] { turn(1); });
+  core::addPageKeys(this, {Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp}, [turn] { turn(-1); });
   core::Analytics::instance().track(QStringLiteral("generator_open"));
 }
 

@@ -41,6 +41,7 @@
 #include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
 #include "core/widgets/gallery_source_sheet.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
@@ -612,6 +613,11 @@ TemplateEditorScreen::TemplateEditorScreen(QString wallId, std::optional<QString
   bar_ = new core::FrostedAppBar(QString(), this);
   bar_->setObjectName(QStringLiteral("tedBar"));
   bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  // Ctrl+Z presses the holds' undo button where it is shown.
+  core::addPageShortcut(this, QKeySequence::Undo, [this] {
+    auto* undo = findChild<QAbstractButton*>(QStringLiteral("tedUndo"));
+    if (undo && undo->isVisible() && undo->isEnabled()) undo->click();
+  });
   auto* indicator = new SaveIndicator;
   saveIndicator_ = indicator;
   connect(indicator, &QAbstractButton::clicked, this, [this] { retry(); });

@@ -22,6 +22,7 @@ constexpr int kIconSize = 24;
 constexpr int kLabelPixels = 11;
 constexpr int kLabelGap = 4;
 constexpr double kRadius = 14;
+constexpr int kUsualWidth = 76;  // a rail item in the usual 92-pixel rail
 
 QColor mix(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -197,7 +198,22 @@ int RailItem::heightForWidth(int width) const {
   return 8 + kIconSize + 4 + kLabelGap + lines * QFontMetrics(font).height() + 12;
 }
 
-QSize RailItem::sizeHint() const { return {76, heightForWidth(76)}; }
+QSize RailItem::sizeHint() const { return {kUsualWidth, heightForWidth(kUsualWidth)}; }
+
+int RailItem::widthForWholeLabel() const {
+  QFont font = labelFont();
+  font.setWeight(QFont::DemiBold);  // the lit item's, the wider
+  const QString whole = destination_.label.simplified();
+  const auto fits = [&](int width) {
+    const QString laid = platform::ui::elideLines(whole, font, width - 8, 0);
+    return laid.count(QLatin1Char('\n')) < maxLines_ &&
+           QString(laid).replace(QLatin1Char('\n'), QLatin1Char(' ')) == whole;
+  };
+  // Grows in steps of two pixels; a label that never fits stops at three times the usual width.
+  int width = kUsualWidth;
+  while (width < 3 * kUsualWidth && !fits(width)) width += 2;
+  return width;
+}
 
 void RailItem::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {

@@ -68,6 +68,9 @@ class RailItem final : public NavEntryButton {
  public:
   explicit RailItem(AppNavDestination destination, QWidget* parent = nullptr);
   QSize sizeHint() const override;
+  // The least width (at least the usual 76) in which the label, lit, wraps at its words into two
+  // lines with none of them cut.
+  int widthForWholeLabel() const;
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
 

@@ -8,6 +8,7 @@
 #include "core/photo_look/photo_adjust.h"
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/photo_look/photo_look_panel.h"
+#include "core/widgets/interaction.h"
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/overlapping_holds.h"
 #include "features/routes/presentation/widgets/hold_overlay_painters.h"
@@ -154,6 +155,10 @@ PhotoRouteEditor::PhotoRouteEditor(Params params, QWidget* parent)
                                           .failed = [this] { photoFailed(); }});
   popScope_->setOnPopInvoked([this](bool didPop, const std::any&) {
     if (!didPop && zoomed_) resetZoom();
+  });
+  // Ctrl+Z does what the undo button does.
+  core::addPageShortcut(this, QKeySequence::Undo, [this] {
+    if (session_.history().canUndo()) undo();
   });
   session_.setPoints(params_.points);
   session_.setTool(tool());
