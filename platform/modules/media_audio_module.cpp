@@ -78,7 +78,10 @@ class MediaOutput final : public MediaAudioOutput {
         wanted.setSampleFormat(QAudioFormat::Int16);
       }
       decoder_.setAudioFormat(wanted);
-      file_.reset();
+      if (file_) {
+        decoder_.setSourceDevice(nullptr);
+        file_.reset();
+      }
       if (source.scheme() == QLatin1String("qrc")) {
         file_ = std::make_unique<QFile>(QLatin1Char(':') + source.path());
         if (!file_->open(QIODevice::ReadOnly)) return;
@@ -117,8 +120,8 @@ class MediaOutput final : public MediaAudioOutput {
 
   QAudioDevice device_;
   float volume_;
+  std::unique_ptr<QFile> file_;  // a resource's bytes, read by the decoder: destroyed after it
   QAudioDecoder decoder_;
-  std::unique_ptr<QFile> file_;
   QUrl source_;
   QByteArray pcm_;
   QAudioFormat format_;
