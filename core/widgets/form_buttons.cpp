@@ -42,11 +42,17 @@ QString sheetFor(DorvButton::Kind kind, const AppColors& c) {
     case DorvButton::Kind::chip: {
       QColor selected = QColor::fromRgba(kBrandBlue);
       selected.setAlphaF(0.10f);
+      // A chip that cannot be used is filled with the border colour at 35 % and reads muted, so
+      // it does not pass for one that is merely not chosen.
+      QColor locked = c.border;
+      locked.setAlphaF(0.35f);
       return QStringLiteral(
                  "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px;"
                  " padding: 8px 12px; font-size: 13px; font-weight: 500; }"
-                 "QPushButton:checked { background: %4; border-color: %5; }")
-          .arg(argb(c.card), argb(c.text), argb(c.border), argb(selected), argb(c.accent));
+                 "QPushButton:checked { background: %4; border-color: %5; }"
+                 "QPushButton:disabled { background: %6; color: %7; border-color: %3; }")
+          .arg(argb(c.card), argb(c.text), argb(c.border), argb(selected), argb(c.accent), argb(locked),
+               argb(c.textMuted));
     }
   }
   return {};

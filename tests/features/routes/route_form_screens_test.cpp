@@ -1006,7 +1006,20 @@ TEST_F(RouteFormScreensTest, AGeneratedRouteOpensWithItsLockedTag) {
   EditRouteScreen* form = topScreen<EditRouteScreen>();
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(form->tags().first(), ClimbingRoute::kGeneratorTag);
-  EXPECT_NE(find<QWidget>("routeGeneratorTagChip"), nullptr);
+  auto* locked = find<QWidget>("routeGeneratorTagChip");
+  ASSERT_NE(locked, nullptr);
+  EXPECT_FALSE(locked->isEnabled());
+  // Locked, not merely unchosen: its fill is not the fill of a tag chip that is not selected.
+  auto* pinch = find<QPushButton>("routeTag_Pinch");
+  ASSERT_NE(pinch, nullptr);
+  ASSERT_FALSE(pinch->isChecked());
+  const auto fillOf = [](QWidget* chip) {
+    QImage shot(chip->size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    chip->render(&shot);
+    return QColor(shot.pixel(5, shot.height() / 2));
+  };
+  EXPECT_NE(fillOf(locked), fillOf(pinch)) << fillOf(locked).name().toStdString();
   EXPECT_TRUE(form->useV());
   EXPECT_EQ(form->grade(), "V3");
   EXPECT_FALSE(form->isDirty()) << "the inserted tag is part of the start";
