@@ -7,14 +7,19 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
+#include <QUrl>
+#include <QImage>
 
+#include "core/widgets/network_images.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/server_clock.h"
 #include "features/competitions/presentation/pages/boulder_live_tile.h"
 #include "features/competitions/presentation/pages/comp_live_screen.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/utils/password_hash.h"
+#include "features/routes/presentation/widgets/route_photo_pager.h"
 #include "platform/device/haptics.h"
 #include "platform/docdb/write.h"
 #include "platform/router/router.h"
@@ -449,6 +454,47 @@ TEST_F(CompLiveScreenTest, RendersInBothThemesAndLanguagesAtTwoWidths) {
         const QRect button(finish->mapTo(window.topPage(), QPoint(0, 0)), finish->size());
         EXPECT_TRUE(test::coloursNear(test::mostFrequentColour(picture, button), QColor(0xEF, 0x44, 0x44), 6)) << where;
       }
+}
+
+// Landscape photos of 800 x 600, each given on the event loop's next turn.
+class LandscapePhotos final : public core::ImageLoader {
+ public:
+  platform::async::Task<QImage> load(const QUrl&, int) override {
+    auto done = std::make_shared<platform::async::Completer<QImage>>();
+    QTimer::singleShot(0, [done] {
+      QImage image(800, 600, QImage::Format_RGB32);
+      image.fill(Qt::darkGreen);
+      done->complete(image);
+    });
+    return done->future();
+  }
+  void evict(const QUrl&) override {}
+};
+
+// The first tile's photo, a landscape one: it is as high as its width gives it, and the controls
+// follow it at once.
+TEST_F(CompLiveScreenTest, TheFirstTilesPhotoTakesItsHeightAndTheControlsFollowIt) {
+  loadImagesWith(std::make_shared<LandscapePhotos>());
+  const QString uid = signInAs("Ada", "ada@example.org");
+  seed();
+  serverWrite({Write::setMerge("competitions/c1/boulders/b1",
+                               Map{{"photoUrls", platform::docdb::Array{"https://files/wall.jpg"}}})});
+  join(uid);
+  test::ProgramWindow window(*this, "/competitions/c1/live", 420);
+  settleUi();
+  advanceUi(1s);
+  auto* tile = window.find<BoulderLiveTile>("boulderLiveTile_b1");
+  ASSERT_NE(tile, nullptr);
+  auto* photos = tile->findChild<routes::RoutePhotoPager*>();
+  auto* failed = tile->findChild<QWidget*>("compTileFailed");
+  ASSERT_TRUE(photos && failed);
+  EXPECT_NEAR(photos->height(), photos->width() * 3 / 4, 2) << photos->width();
+  const int below = failed->mapTo(tile, QPoint(0, 0)).y() - photos->mapTo(tile, QPoint(0, photos->height())).y();
+  EXPECT_LE(below, 16) << "blank between the photo and the controls";
+  // The picture fills the strip to its bottom.
+  const QImage shot = photos->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 12), shot.pixelColor(shot.width() / 2, 12));
+  test::renderToPng(window.topPage()->window(), "comp_live_first_tile_photo", 420, 800);
 }
 
 }  // namespace

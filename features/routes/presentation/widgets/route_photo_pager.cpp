@@ -294,12 +294,14 @@ QSize RoutePhotoPager::sizeHint() const { return {390, int(std::lround(height_ >
 
 void RoutePhotoPager::resizeEvent(QResizeEvent* event) {
   ConsumerWidget::resizeEvent(event);
+  // A new width gives a new height first: set inside this event while the pager is hidden, that
+  // height brings no event of its own, and the mask below must already have it.
+  if (event->oldSize().width() != event->size().width()) updateHeight(false);
   // The strip's rounded corners: the pages are masked to them.
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), options_.radius, options_.radius);
   hint_->setMask(QRegion(path.toFillPolygon().toPolygon()));
   placeOverlays();
-  if (event->oldSize().width() != event->size().width()) updateHeight(false);
 }
 
 void RoutePhotoPager::paintEvent(QPaintEvent*) {}
