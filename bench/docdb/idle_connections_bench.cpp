@@ -84,8 +84,7 @@ QByteArray handshakeAndHello(quint16 port) {
   QByteArray bytes = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
                      "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: "
                      "dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-  const QByteArray hello =
-      backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}});
+  const QByteArray hello = backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}});
   const char mask[4] = {0x11, 0x22, 0x33, 0x44};
   bytes.append(char(0x82));
   bytes.append(char(0x80 | hello.size()));
@@ -170,10 +169,12 @@ void BM_IdleConnectionsPaired_ControlRead(benchmark::State& state) {
   // Until the server has read every hello (its log names each connection).
   const int open = int(sockets.fds.size());
   QString log;
-  eventsUntil([&] {
-    log += QString::fromUtf8(loaded.server.process->readAll());
-    return log.count(QStringLiteral(" connection ")) >= kIdle;
-  }, 120000);
+  eventsUntil(
+      [&] {
+        log += QString::fromUtf8(loaded.server.process->readAll());
+        return log.count(QStringLiteral(" connection ")) >= kIdle;
+      },
+      120000);
   std::vector<double> ratios;
   bool failed = false;
   for (auto _ : state) {
