@@ -106,9 +106,10 @@ bool statsReadable(const ReadRequest& r) {
   if (text(d, QStringLiteral("uid")) == r.caller.uid && !r.caller.uid.isEmpty()) return true;
   const QString wallId = text(d, QStringLiteral("wallId"));
   const QString routeId = text(d, QStringLiteral("routeId"));
-  if (wallId.isEmpty() || wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return false;
+  // A record that names no route (older ones) hides none.
+  if (wallId.isEmpty() || routeId.isEmpty()) return true;
+  if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return false;
   const QString wall = QStringLiteral("walls/") + wallId;
-  if (routeId.isEmpty()) return mayReadWall(r, r.get(wall));
   const std::optional<Document>& route = r.get(wall + QStringLiteral("/routes/") + routeId);
   if (!route) return mayReadWall(r, r.get(wall));
   return mayReadRoute(r, wall, route->data);

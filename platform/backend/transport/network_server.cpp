@@ -575,8 +575,10 @@ struct NetworkServer::Impl {
       return;
     }
     const QString account = claimedUid(token);
+    // Watches without a token (signed-out clients, each its own) count per connection and in
+    // all, not as one account.
     const auto mine = watchesPerAccount.find(account);
-    if (mine != watchesPerAccount.end() && mine->second >= options.maxWatchesPerAccount) {
+    if (!account.isEmpty() && mine != watchesPerAccount.end() && mine->second >= options.maxWatchesPerAccount) {
       refused(*c, QStringLiteral("watch"), QStringLiteral("too many watches of one account"));
       endWatch(ErrorCode::ResourceExhausted,
                QStringLiteral("An account may follow at most %1 watches").arg(options.maxWatchesPerAccount));

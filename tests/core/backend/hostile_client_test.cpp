@@ -291,6 +291,26 @@ TEST_F(SignedInHostileClientTest, AnAccountsWatchesAreCappedOverAllItsConnection
     }
   EXPECT_EQ(resets, 400);
   EXPECT_EQ(refused, 200);
+  // Signed-out clients are each their own: together they follow more than one account may.
+  std::vector<std::unique_ptr<RawClient>> signedOut;
+  for (int i = 0; i < 3; ++i) {
+    signedOut.push_back(std::make_unique<RawClient>(process_.url()));
+    ASSERT_TRUE(signedOut.back()->open());
+    ASSERT_TRUE(signedOut.back()->hello());
+    for (int w = 1; w <= 150; ++w)
+      signedOut.back()->socket.sendBinaryMessage(
+          backend::wire::encodeFrame({{"t", "watch"}, {"id", qint64(w)}, {"p", "config/app_version"}}));
+  }
+  ASSERT_TRUE(processEventsUntil(
+      [&] {
+        return std::all_of(signedOut.begin(), signedOut.end(), [](const auto& c) { return c->frames.size() >= 151; });
+      },
+      30000));
+  int anonymousResets = 0;
+  for (const auto& c : signedOut)
+    anonymousResets += int(std::count_if(c->frames.begin(), c->frames.end(),
+                                         [](const docdb::Map& f) { return f.value("e").toString() == "reset"; }));
+  EXPECT_EQ(anonymousResets, 450);
   // Ended watches make room again.
   clients.front()->socket.sendBinaryMessage(backend::wire::encodeFrame({{"t", "unwatch"}, {"id", qint64(1)}}));
   const size_t seen = clients.back()->frames.size();

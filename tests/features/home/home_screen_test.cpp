@@ -4,6 +4,7 @@
 // version, and one climber's send reaches another's latest sends until the route is hidden.
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
@@ -231,9 +232,12 @@ TEST_F(HomeScreenTest, OneClimbersSendReachesAnothersHomeUntilTheRouteIsHidden) 
   EXPECT_EQ(feedIds(*window), QStringList({"r1", "r0"}));
 
   // The creator hides the route.
+  const QPointer<SendTile> shown(tile);
   serverWrite({Write::update("walls/w1/routes/r1", Map{{"hidden", true}})});
   settleUi();
-  EXPECT_TRUE(tile->showsNothing()) << "a refused route shows no tile";
+  // The send of a route Ada may not read is no longer hers to see: no tile shows it.
+  EXPECT_TRUE(!shown || shown->showsNothing() || sends->shownTiles() == 0) << "a refused route shows no tile";
+  EXPECT_EQ(sends->shownTiles(), 0);
   auto* item = window->find<QWidget>(QStringLiteral("navItem:0"));
   ASSERT_NE(item, nullptr);
   QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
