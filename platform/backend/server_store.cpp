@@ -141,7 +141,7 @@ struct ServerStore::Impl {
                  << (w.after ? w.after->createTime.micros : qint64(0))
                  << (w.after ? w.after->updateTime.micros : time.micros);
         }
-        db->run(sql, values);
+        db->runDeferred(sql, values);
       }
       db->notifyOnCommit(origin + ' ' + QByteArray::number(time.micros));
     }
@@ -587,6 +587,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
   // savepoint inside it (a failed trigger undoes only its writes).
   const bool outermost = d.commitDepth == 0;
   if (outermost) d.commitStats = CommitStats{};
+  const qint64 roundTripsBefore = d.db->roundTrips();
   const Timestamp lastBefore = d.lastCommit;
   qsizetype toldAt = -1;  // this commit's place among the transaction's reports, ahead of its triggers'
   auto inTransaction = [&](const AppliedBatch& batch) {
@@ -636,6 +637,7 @@ CommitResult ServerStore::Impl::commitAttempt(ServerStore& store, const Caller& 
     throw;
   }
   --d.commitDepth;
+  if (outermost) d.commitStats.roundTrips = d.db->roundTrips() - roundTripsBefore;
   // (The triggers' commits, inside this one, came after it.)
   d.lastCommit = std::max(d.lastCommit, commitTime);
   const CommitResult result = applied.result;

@@ -99,6 +99,7 @@ struct QueryStats {
 // What the last commit told others, for tests that check a commit builds no unwanted documents.
 struct CommitStats {
   qint64 reportedDocuments = 0;  // before and after documents put in change batches and trigger events
+  qint64 roundTrips = 0;         // requests to the database server it waited for (PostgreSQL)
 };
 
 class ServerStore {

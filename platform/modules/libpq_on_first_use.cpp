@@ -91,6 +91,16 @@ DORV_LIBPQ(PQexecPrepared,
            (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,
             const int* paramFormats, int resultFormat),
            (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+DORV_LIBPQ(PQenterPipelineMode, (PGconn * conn), (conn))
+DORV_LIBPQ(PQexitPipelineMode, (PGconn * conn), (conn))
+DORV_LIBPQ(PQpipelineSync, (PGconn * conn), (conn))
+DORV_LIBPQ(PQsendPrepare, (PGconn * conn, const char* stmtName, const char* query, int nParams, const Oid* paramTypes),
+           (conn, stmtName, query, nParams, paramTypes))
+DORV_LIBPQ(PQsendQueryPrepared,
+           (PGconn * conn, const char* stmtName, int nParams, const char* const* paramValues, const int* paramLengths,
+            const int* paramFormats, int resultFormat),
+           (conn, stmtName, nParams, paramValues, paramLengths, paramFormats, resultFormat))
+DORV_LIBPQ(PQgetResult, (PGconn * conn), (conn))
 DORV_LIBPQ(PQresultStatus, (const PGresult* res), (res))
 DORV_LIBPQ(PQresultErrorField, (const PGresult* res, int fieldcode), (res, fieldcode))
 DORV_LIBPQ(PQclear, (PGresult * res), (res))

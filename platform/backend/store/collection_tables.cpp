@@ -245,6 +245,14 @@ qint64 CollectionTables::insert(int t, const QString& path, const QByteArray& da
   QList<Binding> bindings{
       pathKey(path), parentOf(path), path, data, document.createTime.micros, document.updateTime.micros};
   for (const std::optional<QByteArray>& key : columnKeys(data, columns)) bindings << keyBinding(key);
+  // The row's id is needed only for its array elements: without any, the insert goes with the
+  // commit's next statements.
+  QList<std::pair<QString, QByteArray>> elements;
+  collectArrayElements(document.data, elements);
+  if (elements.isEmpty()) {
+    db_.runDeferred(text, bindings);
+    return -1;
+  }
   return db_.insert(text, bindings);
 }
 
@@ -279,7 +287,7 @@ void CollectionTables::update(int t, const StoredDocument& stored, const QByteAr
     bindings << (present ? Binding(key) : Binding(std::monostate{}));
   }
   bindings << stored.rowId;
-  db_.run(
+  db_.runDeferred(
       changed.isEmpty()
           ? sql(t).update
           : QStringLiteral("UPDATE c%1 SET data = ?, update_time = ?%2 WHERE id = ?").arg(QString::number(t), changed),
@@ -288,8 +296,8 @@ void CollectionTables::update(int t, const StoredDocument& stored, const QByteAr
 
 void CollectionTables::remove(int t, qint64 rowId) {
   const QList<Binding> id{rowId};
-  db_.run(sql(t).remove, id);
-  db_.run(sql(t).removeArrays, id);
+  db_.runDeferred(sql(t).remove, id);
+  db_.runDeferred(sql(t).removeArrays, id);
 }
 
 void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const Map* previous) {
@@ -299,9 +307,9 @@ void CollectionTables::writeArrays(int t, qint64 rowId, const Map& fields, const
     QList<std::pair<QString, QByteArray>> old;
     collectArrayElements(*previous, old);
     if (old == entries) return;
-    if (!old.isEmpty()) db_.run(sql(t).removeArrays, {rowId});
+    if (!old.isEmpty()) db_.runDeferred(sql(t).removeArrays, {rowId});
   }
-  for (const auto& [field, key] : entries) db_.run(sql(t).insertArray, {field, key, rowId});
+  for (const auto& [field, key] : entries) db_.runDeferred(sql(t).insertArray, {field, key, rowId});
 }
 
 void CollectionTables::ensureIndex(int t, const QStringList& columns) {

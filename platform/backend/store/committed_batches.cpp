@@ -53,11 +53,13 @@ std::optional<CommitResult> CommittedBatches::find(const QString& uid, const QSt
 }
 
 void CommittedBatches::remember(const QString& uid, const QString& key, const CommitResult& result) {
-  db_.run(QStringLiteral("INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"),
-          {uid, key, result.commitTime.micros, encodeTimes(result.updateTimes)});
-  db_.run(QStringLiteral("DELETE FROM committed_batches WHERE uid = ? AND id <= (SELECT id FROM committed_batches "
-                         "WHERE uid = ? ORDER BY id DESC LIMIT 1 OFFSET ?)"),
-          {uid, uid, qint64(kKeptPerUser)});
+  db_.runDeferred(
+      QStringLiteral("INSERT INTO committed_batches(uid, batch_key, commit_time, update_times) VALUES(?, ?, ?, ?)"),
+      {uid, key, result.commitTime.micros, encodeTimes(result.updateTimes)});
+  db_.runDeferred(
+      QStringLiteral("DELETE FROM committed_batches WHERE uid = ? AND id <= (SELECT id FROM committed_batches "
+                     "WHERE uid = ? ORDER BY id DESC LIMIT 1 OFFSET ?)"),
+      {uid, uid, qint64(kKeptPerUser)});
 }
 
 }  // namespace dorv::platform::backend

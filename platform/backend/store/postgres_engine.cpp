@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QtEndian>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/docdb/error.h"
@@ -128,6 +129,8 @@ class PostgresEngine final : public SqlEngine {
 
   void exec(const QString& sql) override {
     ensureConnected();
+    flush();
+    ++roundTrips_;
     Result r(PQexec(conn_, sql.toUtf8().constData()));
     check(r.get(), PGRES_COMMAND_OK);
   }
@@ -141,6 +144,8 @@ class PostgresEngine final : public SqlEngine {
   // A cursor's next page (FETCH): the statement is made once per page size and cursor name.
   Result fetch(const QByteArray& cursor, int page) {
     ensureConnected();
+    flush();
+    ++roundTrips_;
     Result r(PQexec(conn_, QByteArray("FETCH " + QByteArray::number(page) + " FROM " + cursor).constData()));
     check(r.get(), PGRES_TUPLES_OK);
     return r;
@@ -165,6 +170,16 @@ class PostgresEngine final : public SqlEngine {
     return changed && *changed ? QByteArray(changed).toLongLong() : 0;
   }
 
+  void runDeferred(const QString& sql, const QList<SqlValue>& values) override {
+    if (open_.empty()) {
+      run(sql, values);
+      return;
+    }
+    held_.push_back({sql, values});
+    // A long batch goes in pieces: each piece is one round trip.
+    if (held_.size() >= kMaxHeld) flush();
+  }
+
   qint64 insert(const QString& sql, const QList<SqlValue>& values) override {
     Result r = execute(sql + QStringLiteral(" RETURNING id"), values, PGRES_TUPLES_OK);
     PostgresRows rows(std::move(r));
@@ -185,6 +200,9 @@ class PostgresEngine final : public SqlEngine {
   }
 
   void commit() override {
+    // What is held goes first, while the transaction is still open: its failure is the
+    // transaction's (a conflict runs it again).
+    flush();
     const QString name = open_.back();
     open_.pop_back();
     // A COMMIT that fails on a conflict has undone the transaction; one whose answer is lost with
@@ -204,6 +222,8 @@ class PostgresEngine final : public SqlEngine {
   }
 
   void rollback() noexcept override {
+    // Every savepoint begins with nothing held: what is held is the undone part's, never sent.
+    held_.clear();
     if (open_.empty()) return;
     const QString name = open_.back();
     open_.pop_back();
@@ -214,6 +234,7 @@ class PostgresEngine final : public SqlEngine {
     const QByteArray sql = name.isEmpty()
                                ? QByteArrayLiteral("ROLLBACK")
                                : QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name).toUtf8();
+    ++roundTrips_;
     PQclear(PQexec(conn_, sql.constData()));
   }
 
@@ -245,9 +266,10 @@ class PostgresEngine final : public SqlEngine {
   }
 
   bool shared() const override { return true; }
+  qint64 roundTrips() const override { return roundTrips_; }
 
   void notifyOnCommit(const QByteArray& payload) override {
-    run(QStringLiteral("SELECT pg_notify(?, ?)"), {QString::fromLatin1(channel_), QString::fromUtf8(payload)});
+    runDeferred(QStringLiteral("SELECT pg_notify(?, ?)"), {QString::fromLatin1(channel_), QString::fromUtf8(payload)});
   }
 
   int listenSocket() override {
@@ -282,6 +304,7 @@ class PostgresEngine final : public SqlEngine {
   void connect() {
     if (conn_) PQfinish(conn_);
     prepared_.clear();
+    held_.clear();
     conn_ = PQconnectdb(connection_.constData());
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
       // libpq's message names the host and the reason, never the password.
@@ -326,17 +349,80 @@ class PostgresEngine final : public SqlEngine {
     connect();
   }
 
+  // Sends the held statements in one pipeline and reads their answers; the first failure is raised
+  // as check() raises it (the transaction is then aborted, as by any failed statement).
+  void flush() {
+    if (held_.empty()) return;
+    const std::vector<Held> held = std::exchange(held_, {});
+    ensureConnected();
+    if (PQenterPipelineMode(conn_) != 1)
+      throwError(ErrorCode::Unavailable, QStringLiteral("Store cannot send statements together"));
+    std::vector<Parameters> parameters;
+    parameters.reserve(held.size());
+    std::vector<bool> preparing;
+    preparing.reserve(held.size());
+    bool sent = true;
+    for (const Held& h : held) {
+      parameters.emplace_back(h.values);
+      const Parameters& p = parameters.back();
+      auto it = prepared_.constFind(h.sql);
+      const bool prepare = it == prepared_.constEnd();
+      preparing.push_back(prepare);
+      if (prepare) {
+        const QByteArray name = "s" + QByteArray::number(++statements_);
+        const QByteArray text = dialect().parameters(h.sql).toUtf8();
+        sent =
+            sent && PQsendPrepare(conn_, name.constData(), text.constData(), int(h.values.size()), p.types.data()) == 1;
+        it = prepared_.insert(h.sql, name);
+      }
+      sent = sent && PQsendQueryPrepared(conn_, it.value().constData(), int(h.values.size()), p.pointers.data(),
+                                         p.lengths.data(), p.formats.data(), 1) == 1;
+    }
+    sent = sent && PQpipelineSync(conn_) == 1;
+    ++roundTrips_;
+    // Every answer is read (one result and its end per prepare and per statement, then the sync),
+    // the first failure kept.
+    Result failure;
+    bool synced = false;
+    while (!synced) {
+      PGresult* r = PQgetResult(conn_);
+      if (!r) {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK || !sent) break;
+        continue;
+      }
+      const ExecStatusType status = PQresultStatus(r);
+      if (status == PGRES_PIPELINE_SYNC) {
+        PQclear(r);
+        synced = true;
+      } else if (!failure && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failure.reset(r);
+      } else {
+        PQclear(r);
+      }
+    }
+    PQexitPipelineMode(conn_);
+    if (failure || !synced) {
+      // Statements prepared in a failed pipeline may not exist: they are prepared again.
+      for (size_t i = 0; i < held.size(); ++i)
+        if (preparing[i]) prepared_.remove(held[i].sql);
+      check(failure.get(), PGRES_COMMAND_OK);
+    }
+  }
+
   Result execute(const QString& sql, const QList<SqlValue>& values, ExecStatusType expected) {
     ensureConnected();
+    flush();
     auto it = prepared_.constFind(sql);
     Parameters p(values);
     if (it == prepared_.constEnd()) {
-      const QByteArray name = "s" + QByteArray::number(prepared_.size() + 1);
+      const QByteArray name = "s" + QByteArray::number(++statements_);
       const QByteArray text = dialect().parameters(sql).toUtf8();
+      ++roundTrips_;
       Result r(PQprepare(conn_, name.constData(), text.constData(), int(values.size()), p.types.data()));
       check(r.get(), PGRES_COMMAND_OK);
       it = prepared_.insert(sql, name);
     }
+    ++roundTrips_;
     Result r(PQexecPrepared(conn_, it.value().constData(), int(values.size()), p.pointers.data(), p.lengths.data(),
                             p.formats.data(), 1));
     check(r.get(), expected);
@@ -363,6 +449,15 @@ class PostgresEngine final : public SqlEngine {
   bool gapPending_ = false;
   QByteArray channel_;
   QHash<QString, QByteArray> prepared_;
+  qint64 statements_ = 0;
+  qint64 roundTrips_ = 0;  // names are never used twice on one connection
+  // Statements runDeferred() holds until the next statement goes.
+  struct Held {
+    QString sql;
+    QList<SqlValue> values;
+  };
+  static constexpr size_t kMaxHeld = 256;
+  std::vector<Held> held_;
   std::vector<QString> open_;
   bool committing_ = false;
   int cursors_ = 0;

@@ -63,6 +63,11 @@ class SqlEngine {
   }
   // Runs a statement to its end; returns the number of rows it changed.
   virtual qint64 run(const QString& sql, const QList<SqlValue>& values) = 0;
+  // Runs a statement whose count nobody needs. Inside a transaction an engine may hold it and send
+  // it with the next statements in one round trip (PostgreSQL: a pipeline); a failure of it is then
+  // raised by the next statement, savepoint or commit, still inside the transaction. A rollback
+  // drops what is held.
+  virtual void runDeferred(const QString& sql, const QList<SqlValue>& values) { run(sql, values); }
   // Runs an INSERT into a table whose key is `id`; returns the new row's id.
   virtual qint64 insert(const QString& sql, const QList<SqlValue>& values) = 0;
 
@@ -82,6 +87,8 @@ class SqlEngine {
   // Whether other processes may change the schema under this one (then a missing table is looked
   // for again before it counts as missing).
   virtual bool shared() const = 0;
+  // The requests sent to the database server and waited for so far (zero for SQLite, which has none).
+  virtual qint64 roundTrips() const { return 0; }
 
   // Commits of other processes sharing the database (PostgreSQL: NOTIFY, sent with the commit, on
   // a channel of the database's schema; LISTEN on a connection of its own). SQLite has none.

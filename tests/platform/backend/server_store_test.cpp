@@ -400,6 +400,28 @@ TEST_P(ServerStoreTest, TransactionRulesOfUse) {
   EXPECT_EQ(read("c/a")->data.value("n"), Value(1));
 }
 
+// On PostgreSQL the statements of a commit whose answers nobody needs (inserts without array
+// elements, updates, deletes, the versions told to other processes) go together: a batch of 400
+// writes costs a few round trips, not one per statement.
+TEST_P(ServerStoreTest, ABatchOfWritesTakesAFewRoundTrips) {
+  if (GetParam() != dorv::test::StoreEngine::Postgres) GTEST_SKIP() << "SQLite makes no round trips";
+  auto batch = [](int round) {
+    QList<Write> writes;
+    for (int i = 0; i < 200; ++i) {
+      writes << Write::set(QStringLiteral("walls/w%1/routes/r%2").arg(i % 4).arg(round * 200 + i), m({{"n", i}}));
+      writes << Write::set(QStringLiteral("walls/w%1/routes/r%2").arg(i % 4).arg(i), m({{"n", round}}));
+    }
+    return writes;
+  };
+  store_->commit(backend_, batch(0));  // the table and its statements made
+  store_->subscribe([](const ChangeBatch&) {});
+  const CommitResult result = store_->commit(backend_, batch(1));
+  EXPECT_EQ(result.updateTimes.size(), 400);
+  EXPECT_LE(store_->lastCommitStats().roundTrips, 20);
+  EXPECT_EQ(read("walls/w3/routes/r399")->data.value("n"), Value(199));
+  EXPECT_EQ(read("walls/w1/routes/r1")->data.value("n"), Value(1));
+}
+
 TEST_P(ServerStoreTest, SurvivesReopening) {
   const CommitResult written =
       store_->commit(backend_, {Write::set("walls/w1/routes/r1", m({{"g", "6A"}, {"tags", Value(Array{"crimp"})}}))});
