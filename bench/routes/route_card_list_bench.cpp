@@ -17,7 +17,8 @@
 // so this counts every construction), thumbs_decoded (image requests answered, one decode each),
 // thumb_MB (the decoded thumbnails the loader's memory cache holds after the pass) and
 // rss_delta_MB (the resident size from before the first frame to after the pass; _held_ once the
-// allocator has given back what was freed), cards_alive_max (the most cards alive at one step).
+// allocator has given back what was freed), rss_peak_delta_MB (the most it grew during the pass),
+// cards_alive_max (the most cards alive at one step).
 // Run: build/ci/bench/bench --benchmark_filter=RouteCardList
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,20 @@ double residentMB() {
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> fields = statm.readAll().split(' ');
   return fields.size() < 2 ? 0 : fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024 / 1024;
+}
+
+// The most resident memory since the last resetPeakMB() (the kernel's high-water mark).
+double peakMB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+  return 0;
+}
+
+void resetPeakMB() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // One round of what the application's event loop does. Outside a running loop processEvents()
@@ -356,11 +371,13 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
       return;
     }
     const double rssBefore = residentMB();
+    resetPeakMB();
     state.ResumeTiming();
 
     const PassFigures f = scrollThrough(*scope, *scroll, [&] { return images->running() > 0; });
 
     state.PauseTiming();
+    state.counters["rss_peak_delta_MB"] = peakMB() - rssBefore;
     report(state, f);
     state.counters["cards_built"] = cardsBuilt;
     state.counters["cards_alive_max"] = f.cardsAliveMax;

@@ -409,6 +409,65 @@ TEST_F(RouteDetailScreenTest, ThePhotosAreDecodedAtTheWidthTheyAreShownAt) {
   EXPECT_GE(images_.headerReads, 11) << "every photo's shape and the map's from the header";
 }
 
+// A route opened from the home tab's latest routes in the wide window: each of its photos decoded
+// once, at no more than the width of the view the page keeps for it.
+TEST_F(RouteDetailScreenTest, ARouteOpenedFromHomeDecodesItsPhotosOnceAtTheWidthsThePageKeeps) {
+  signInAs("Ada", "ada@example.org");
+  Array urls;
+  for (int i = 0; i < 3; ++i) {
+    const QString url = QStringLiteral("https://files/home%1.jpg").arg(i);
+    urls.append(url);
+    images_.sizes.insert(url, QSize(4000, 3000));
+  }
+  serverWrite(
+      {Write::set("walls/w1", Map{{"name", "Boulder Bar"}, {"creatorId", "setter"}, {"hidden", false}}),
+       Write::set("walls/w1/routes/a",
+                  routeDoc("Arete", "setter",
+                           {{"imageUrls", urls},
+                            {"createdAt", platform::docdb::Timestamp::fromDateTime(fake_.now().addSecs(-60))}}))});
+  imageLoader_ = std::shared_ptr<core::ImageLoader>(std::shared_ptr<void>(), &images_);
+  const auto answer = [this] {
+    for (int round = 0; round < 3; ++round) {
+      images_.settle(QString(),
+                     [](const test::FakeImageLoader::Pending& p, const platform::async::Completer<QImage>& c) {
+                       const int width = p.width > 0 ? std::min(p.width, 4000) : 4000;
+                       QImage image(width, width * 3 / 4, QImage::Format_RGB32);
+                       image.fill(QColor(120, 110, 100));
+                       c.complete(image);
+                     });
+      settleUi();
+    }
+  };
+  ::dorv::test::ProgramWindow window(*this, "/home", 1360);
+  answer();
+  const qsizetype onHome = images_.pending.size();
+  ASSERT_TRUE(window.press("routeFeedCard_a"));
+  answer();
+  auto* page = window.first<RouteDetailPage>();
+  ASSERT_NE(page, nullptr) << window.router()->location().toStdString();
+  ASSERT_NE(page->body(), nullptr);
+  ASSERT_NE(page->body()->photoPager(), nullptr);
+  QHash<QString, int> shownAt;
+  for (RoutePhotoWithOverlay* photo : page->body()->photoPager()->findChildren<RoutePhotoWithOverlay*>())
+    if (photo->imageView())
+      shownAt[photo->inputs().imageUrl] =
+          std::max(shownAt.value(photo->inputs().imageUrl), core::deviceWidthOf(photo->imageView()));
+  // By width: a view built again asks for the same picture, which the loader's memory cache holds.
+  QHash<QString, QSet<int>> loads;
+  for (qsizetype i = onHome; i < images_.pending.size(); ++i) {
+    const QString url = images_.pending.at(i).url.toString();
+    if (images_.sizes.contains(url)) loads[url].insert(images_.pending.at(i).width);
+  }
+  ASSERT_TRUE(loads.contains(QStringLiteral("https://files/home0.jpg"))) << "the photo on screen is decoded";
+  for (auto it = loads.cbegin(); it != loads.cend(); ++it) {
+    EXPECT_EQ(it.value().size(), 1) << it.key().toStdString() << ": decoded once";
+    for (const int width : it.value()) {
+      EXPECT_GT(width, 0) << it.key().toStdString();
+      EXPECT_LE(width, shownAt.value(it.key())) << it.key().toStdString() << ": wider than the page keeps";
+    }
+  }
+}
+
 TEST_F(RouteDetailScreenTest, TheMapCardsFollowTheRouteAndTheWall) {
   signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("walls/w1", Map{{"name", "Boulder Bar"},

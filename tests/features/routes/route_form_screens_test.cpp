@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPointer>
 
 #include "core/data/database_provider.h"
@@ -681,6 +682,22 @@ TEST_F(RouteFormScreensTest, APhotoThatCannotBeReadIsRefusedWhenPickedAndAtSaveT
   platform::async::detach(form->save());
   settleUi();
   ASSERT_EQ(routeIds().size(), 1);
+}
+
+// The name and the description stop at the bounds the stored route has.
+TEST_F(RouteFormScreensTest, TheNameAndDescriptionStopAtTheStoredRoutesBounds) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  start("/walls/w1/add-route");
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  auto* name = form->findChild<QLineEdit*>("routeNameInput");
+  auto* description = form->findChild<QPlainTextEdit*>("routeDescriptionInput");
+  ASSERT_TRUE(name && description);
+  QTest::keyClicks(name, QString(120, QLatin1Char('n')));
+  description->insertPlainText(QString(2100, QLatin1Char('d')));
+  EXPECT_EQ(name->text().size(), 100);
+  EXPECT_EQ(description->toPlainText().size(), 2000);
 }
 
 // Several photos chosen at once are all taken, up to the route's five; the ones past that are left
