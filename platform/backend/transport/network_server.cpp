@@ -58,6 +58,33 @@ struct OpenSockets {
   std::function<void()> freed;
 };
 
+// One accepted socket's place in OpenSockets, a child of the socket: given back once, when the
+// socket disconnects or is destroyed, whichever comes first. A child rather than a handler of the
+// socket's signals, which those who take the socket over may disconnect wholesale.
+class SocketPlace final : public QObject {
+ public:
+  SocketPlace(QTcpSocket* socket, std::weak_ptr<OpenSockets> open, QString address)
+      : QObject(socket), open_(std::move(open)), address_(std::move(address)) {
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { giveBack(); });
+  }
+  ~SocketPlace() override { giveBack(); }
+
+ private:
+  void giveBack() {
+    if (given_) return;
+    given_ = true;
+    auto o = open_.lock();
+    if (!o) return;
+    --o->total;
+    if (--o->perAddress[address_] <= 0) o->perAddress.erase(address_);
+    if (o->freed) o->freed();
+  }
+
+  std::weak_ptr<OpenSockets> open_;
+  QString address_;
+  bool given_ = false;
+};
+
 }  // namespace
 
 struct NetworkServer::Impl {
@@ -195,14 +222,7 @@ struct NetworkServer::Impl {
     }
     ++mine;
     ++open->total;
-    std::weak_ptr<OpenSockets> weak = open;
-    QObject::connect(socket, &QObject::destroyed, [weak, address] {
-      auto o = weak.lock();
-      if (!o) return;
-      --o->total;
-      if (--o->perAddress[address] <= 0) o->perAddress.erase(address);
-      if (o->freed) o->freed();
-    });
+    new SocketPlace(socket, open, address);
     return true;
   }
 
@@ -687,7 +707,11 @@ bool NetworkServer::listen(QString* error) {
                      [this] { d_->takeAtDoor(); });
     QObject::connect(d_->door.get(), &QTcpServer::acceptError, d_->door.get(),
                      [this](QAbstractSocket::SocketError e) { d_->acceptFailed(e); });
-    d_->open->freed = [impl = d_.get()] { impl->freed(); };
+    // Later, not inside the signal of the socket that gave its place back.
+    d_->open->freed = [impl = d_.get(), door = d_->door.get()] {
+      QMetaObject::invokeMethod(
+          door, [impl] { impl->freed(); }, Qt::QueuedConnection);
+    };
     if (!d_->door->listen(d_->options.address, d_->options.port)) {
       if (error) *error = d_->door->errorString();
       d_->door.reset();

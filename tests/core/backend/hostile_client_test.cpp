@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWebSocket>
@@ -162,6 +164,29 @@ TEST_F(HostileClientTest, RefusedFramesAreLoggedAsFramesAndAtABoundedRatePerAddr
   EXPECT_TRUE(log.contains("refused frame from 127.0.0.1:")) << log.toStdString();
   EXPECT_TRUE(log.contains("the bytes are damaged")) << log.toStdString();
   EXPECT_LE(log.count("refused frame from"), 20) << "one client's refusals fill the log";
+}
+
+// Every connection that ends gives its place back, WebSocket and plain HTTP alike: many more
+// connections than the cap, one after the other, are all served.
+TEST_F(HostileClientTest, EndedConnectionsGiveTheirPlacesBack) {
+  process_.setOpenFileLimit(320);
+  ASSERT_TRUE(process_.start(dir_.filePath("places"))) << process_.output().toStdString();
+  ASSERT_TRUE(process_.output().contains("at most 64 connections")) << process_.output().toStdString();
+  QNetworkAccessManager web;
+  for (int i = 0; i < 100; ++i) {
+    expectOthersAreServed();
+    if (HasFatalFailure()) {
+      process_.readOutput();
+      ADD_FAILURE() << "round " << i << process_.output().right(3000).toStdString();
+      return;
+    }
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/nothing").arg(process_.port())));
+    request.setRawHeader("Connection", "close");
+    QNetworkReply* reply = web.get(request);
+    ASSERT_TRUE(SharedBackendTest::waitFor([&] { return reply->isFinished(); })) << "request " << i;
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+    delete reply;
+  }
 }
 
 // What the server keeps in its folder is its own account's alone.
