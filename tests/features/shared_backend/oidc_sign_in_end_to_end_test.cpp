@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -332,12 +333,31 @@ TEST(OidcSignInEndToEnd, ClimbersSignInThroughTheProvidersLoginFormAndNoneAsAnot
 
   // The provider down: the answer of an attempt cannot be exchanged, the program hears so.
   const QUrl third = providerAnswer(webUrl, *program.transport, 53125, "state-of-attempt-three-01", "jan");
+  const QUrl fourth = providerAnswer(webUrl, *program.transport, 53126, "state-of-attempt-four-012", "jan");
   ASSERT_FALSE(third.isEmpty());
+  ASSERT_FALSE(fourth.isEmpty());
   provider.kill();
   provider.waitForFinished(10000);
   const QUrlQuery down = loopbackQuery(browse(browser, third), 53125);
   EXPECT_EQ(down.queryItemValue("error"), "temporarily_unavailable");
   EXPECT_EQ(down.queryItemValue("state"), "state-of-attempt-three-01");
+  // Something else on the provider's address answering nonsense: the same.
+  QTcpServer nonsense;
+  ASSERT_TRUE(nonsense.listen(QHostAddress::LocalHost, quint16(QUrl(issuer).port())));
+  QObject::connect(&nonsense, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = nonsense.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+        socket->readAll();
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 12\r\n"
+            "Connection: close\r\n\r\n{\"id_token\":");
+        socket->disconnectFromHost();
+      });
+    }
+  });
+  const QUrlQuery garbage = loopbackQuery(browse(browser, fourth), 53126);
+  EXPECT_EQ(garbage.queryItemValue("error"), "temporarily_unavailable");
+  EXPECT_TRUE(garbage.queryItemValue("idToken").isEmpty());
 }
 
 }  // namespace
