@@ -5,6 +5,7 @@
 #include "platform/backend/accounts/account_service.h"
 #include "platform/backend/accounts/crypto_library.h"
 #include "platform/backend/accounts/oidc_token.h"
+#include "platform/backend/web/oidc_relay.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/async/capture.h"
+#include "tests/platform/device/test_http_server.h"
 #include "tests/support/store_engines.h"
 
 namespace dorv::platform::backend::accounts {
@@ -278,6 +281,89 @@ TEST_P(OidcSignInTest, ProcessesOnOneDatabaseShareTheKeysAndTheUsedNonces) {
   } catch (const AccountError& e) {
     EXPECT_EQ(e.code(), QStringLiteral("invalid-credential"));
   }
+}
+
+// The relay page's client of a provider (here a small HTTP server of the test standing in for the
+// provider's discovery, key set and token endpoints): the code goes to the token endpoint with the
+// client's secret and the PKCE verifier, and a token signed by a key the set lacks makes it fetch
+// the set again, at most once per interval.
+TEST(OidcRelayTest, AnUnknownKeyIdFetchesTheKeySetAgainAtMostOncePerInterval) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler use(fake);
+  qint64 nowMs = 1'800'000'000'000;
+  QTemporaryDir dir;
+  device::test::TestHttpServer provider;
+  const QString issuer = provider.url("");
+  AccountService::Options options{"dorv-test", [&nowMs] { return nowMs; }, {}};
+  options.providers = {{QString::fromLatin1(kGoogleProviderId), issuer, kClient}};
+  AccountService accounts(dir.path(), options);
+  TestKey first("RSA", QStringLiteral("k1"));
+  TestKey second("EC", QStringLiteral("k2"));
+  TestKey third("RSA", QStringLiteral("k3"));
+  const auto json = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+  provider.answer("/.well-known/openid-configuration", {200,
+                                                        {{"Content-Type", "application/json"}},
+                                                        json({{"issuer", issuer},
+                                                              {"authorization_endpoint", provider.url("/auth")},
+                                                              {"token_endpoint", provider.url("/token")},
+                                                              {"jwks_uri", provider.url("/jwks")}})});
+  provider.answer("/jwks", {200, {{"Content-Type", "application/json"}}, json({{"keys", QJsonArray{first.jwk()}}})});
+  web::OidcRelay relay(accounts, {{QString::fromLatin1(kGoogleProviderId), issuer, kClient}, "s3cret:+", {}, {}, {}});
+  std::optional<QString> discovered;
+  relay.discover([&](const QString& error) { discovered = error; });
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return discovered.has_value(); }, 15000));
+  ASSERT_TRUE(discovered->isEmpty()) << discovered->toStdString();
+  ASSERT_TRUE(accounts.providerKeys(issuer));
+
+  const QString nonce = relayAttemptNonce(QStringLiteral("state-of-the-program-0123456789"));
+  const auto tokenBy = [&](const TestKey& key) {
+    const qint64 now = nowMs / 1000;
+    return key.token(
+        {{"iss", issuer}, {"aud", kClient}, {"sub", "climber"}, {"iat", now}, {"exp", now + 600}, {"nonce", nonce}});
+  };
+  const auto exchange = [&](const QString& idToken) {
+    provider.answer("/token", {200, {{"Content-Type", "application/json"}}, json({{"id_token", idToken}})});
+    std::optional<std::pair<std::optional<QString>, QString>> out;
+    relay.exchange("the-code", "http://127.0.0.1:1/desktop-login/callback", "the-verifier", nonce,
+                   [&](std::optional<QString> token, const QString& error) {
+                     out = {token, error};
+                   });
+    EXPECT_TRUE(async::test::processEventsUntil([&] { return out.has_value(); }, 15000));
+    return out.value_or(std::pair<std::optional<QString>, QString>{std::nullopt, "no answer"});
+  };
+
+  // The provider rotated its keys: the set is fetched again, and the token passes.
+  provider.answer(
+      "/jwks", {200, {{"Content-Type", "application/json"}}, json({{"keys", QJsonArray{first.jwk(), second.jwk()}}})});
+  nowMs += web::OidcRelay::kKeyRefetchIntervalMs;
+  const auto rotated = exchange(tokenBy(second));
+  EXPECT_TRUE(rotated.first) << rotated.second.toStdString();
+  EXPECT_EQ(provider.countFor("/jwks"), 2);
+  // The code went to the token endpoint with the verifier and the client's own credentials.
+  device::test::ReceivedRequest sent;
+  for (const device::test::ReceivedRequest& r : provider.requests())
+    if (r.path == "/token") sent = r;
+  EXPECT_EQ(sent.header("Authorization"), "Basic " + QByteArray("dorv-gym:s3cret%3A%2B").toBase64());
+  EXPECT_TRUE(sent.body.contains("code_verifier=the-verifier")) << sent.body.toStdString();
+  EXPECT_TRUE(sent.body.contains("grant_type=authorization_code"));
+  // Another unknown key at once: no new fetch, the token is refused.
+  const auto unknown = exchange(tokenBy(third));
+  EXPECT_FALSE(unknown.first);
+  EXPECT_EQ(unknown.second, "invalid_token");
+  EXPECT_EQ(provider.countFor("/jwks"), 2);
+  // The provider's refusal of the code, and its nonsense.
+  provider.answer("/token", {400, {{"Content-Type", "application/json"}}, json({{"error", "invalid_grant"}})});
+  std::optional<QString> refusal;
+  relay.exchange("used-code", "http://127.0.0.1:1/desktop-login/callback", "v", nonce,
+                 [&](std::optional<QString>, const QString& error) { refusal = error; });
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return refusal.has_value(); }, 15000));
+  EXPECT_EQ(*refusal, "invalid_grant");
+  provider.answer("/token", {200, {{"Content-Type", "application/json"}}, "{\"id_token\":"});
+  std::optional<QString> nonsense;
+  relay.exchange("a-code", "http://127.0.0.1:1/desktop-login/callback", "v", nonce,
+                 [&](std::optional<QString>, const QString& error) { nonsense = error; });
+  ASSERT_TRUE(async::test::processEventsUntil([&] { return nonsense.has_value(); }, 15000));
+  EXPECT_EQ(*nonsense, "temporarily_unavailable");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OidcSignInTest, dorv::test::kStoreEngines, dorv::test::storeEngineName);
