@@ -7,9 +7,12 @@
 //   DORV_SCREENSHOT=<file.png>      write the window to a PNG after the first frame, then quit;
 //                                   DORV_SCREENSHOT_DELAY_MS waits that long first (default 1200;
 //                                   0 writes the first frame itself)
+//   DORV_CLOSE_AFTER_MS=<ms>        close the window that long after the first frame, as the user
+//                                   does, which ends the program
 #include <QApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/engine_project.h"
@@ -37,6 +40,16 @@ using dorv::host::HostWindow;
 void installAutomation(HostWindow& window) {
   const bool exitAfterFirstFrame = qEnvironmentVariableIntValue("DORV_EXIT_AFTER_FIRST_FRAME") == 1;
   const QString screenshotPath = qEnvironmentVariable("DORV_SCREENSHOT");
+  bool closes = false;
+  const int closeAfter = qEnvironmentVariableIntValue("DORV_CLOSE_AFTER_MS", &closes);
+  if (closes) {
+    QObject::connect(&window, &HostWindow::shown, &window, [&window, closeAfter] {
+      window.engine()->addPostFrameCallback([&window, closeAfter] {
+        QTimer::singleShot(std::max(0, closeAfter), &window, [&window] { window.close(); });
+      });
+    });
+    return;
+  }
   if (!exitAfterFirstFrame && screenshotPath.isEmpty()) return;
   bool ok = false;
   int delay = qEnvironmentVariableIntValue("DORV_SCREENSHOT_DELAY_MS", &ok);

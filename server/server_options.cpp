@@ -71,6 +71,19 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
                      "process on the database reaches. Default: files/ in the data folder."),
       QStringLiteral("DIR"));
   parser.addOption(files);
+  const QCommandLineOption demo(
+      QStringLiteral("demo-accounts"),
+      QStringLiteral("Serve the sign-in page's local accounts on an address other than loopback: anyone who "
+                     "reaches the page can sign in as anyone. For trying the server out only."));
+  parser.addOption(demo);
+  const QCommandLineOption oidc(
+      QStringLiteral("oidc-provider"),
+      QStringLiteral("An OpenID Connect provider of the sign-in: the provider id the program uses (google.com), "
+                     "the issuer URL, this backend's client id there and a file holding the client secret, "
+                     "separated by commas. The redirect URL to register with it is <public URL>"
+                     "/desktop-login/callback."),
+      QStringLiteral("ID,ISSUER,CLIENT_ID,SECRET_FILE"));
+  parser.addOption(oidc);
   *helpShown = false;
   if (!parser.parse(arguments)) {
     *error = parser.errorText();
@@ -151,6 +164,44 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     return std::nullopt;
   }
 
+  o.demoAccounts = parser.isSet(demo);
+  for (const QString& value : parser.values(oidc)) {
+    const QStringList fields = value.split(QLatin1Char(','));
+    if (fields.size() != 4 || fields[2].trimmed().isEmpty()) {
+      *error = QStringLiteral("--oidc-provider takes ID,ISSUER,CLIENT_ID,SECRET_FILE");
+      return std::nullopt;
+    }
+    ServerOptions::IdentityProvider p{fields[0].trimmed(), fields[1].trimmed(), fields[2].trimmed(), {}};
+    if (p.providerId != QLatin1String("google.com")) {
+      *error = QStringLiteral("--oidc-provider: the program signs in through a provider only for google.com");
+      return std::nullopt;
+    }
+    for (const auto& other : std::as_const(o.providers))
+      if (other.providerId == p.providerId) {
+        *error = QStringLiteral("--oidc-provider %1 is given twice").arg(p.providerId);
+        return std::nullopt;
+      }
+    const QUrl issuer(p.issuer, QUrl::StrictMode);
+    const bool loopback = issuer.host() == QLatin1String("localhost") || QHostAddress(issuer.host()).isLoopback();
+    if (!issuer.isValid() || issuer.host().isEmpty() || !issuer.userInfo().isEmpty() || issuer.hasQuery() ||
+        !(issuer.scheme() == QLatin1String("https") || (issuer.scheme() == QLatin1String("http") && loopback))) {
+      *error = QStringLiteral("--oidc-provider: the issuer must be an https URL (http only on loopback)");
+      return std::nullopt;
+    }
+    // The secret is read from a file, never taken from the command line, which every user of the
+    // machine can read.
+    QFile secret(fields[3].trimmed());
+    if (!secret.open(QIODevice::ReadOnly)) {
+      *error = QStringLiteral("--oidc-provider: the client secret file %1 cannot be read").arg(fields[3].trimmed());
+      return std::nullopt;
+    }
+    p.clientSecret = secret.read(4096).trimmed();
+    if (p.clientSecret.isEmpty()) {
+      *error = QStringLiteral("--oidc-provider: the client secret file %1 is empty").arg(fields[3].trimmed());
+      return std::nullopt;
+    }
+    o.providers.append(p);
+  }
   o.tlsCertificateFile = parser.value(cert);
   o.tlsKeyFile = parser.value(key);
   if (!o.tlsCertificateFile.isEmpty() && o.publicUrl.scheme() == QLatin1String("http")) {
@@ -173,6 +224,16 @@ std::optional<ServerOptions> parseServerOptions(const QStringList& arguments, QS
     }
     return o;
   }
+  // Without an identity provider the relay page can only offer its local accounts, which anyone who
+  // reaches it may pick: other machines get that only when asked for in so many words.
+  if (!o.address.isLoopback() && o.providers.isEmpty() && !o.demoAccounts) {
+    *error = QStringLiteral(
+                 "--listen %1 is not a loopback address: without an identity provider (--oidc-provider) anyone on "
+                 "the network could sign in as anyone; give --demo-accounts to allow that for a trial")
+                 .arg(parser.value(listen));
+    return std::nullopt;
+  }
+
   const QList<QSslCertificate> chain = QSslCertificate::fromPath(o.tlsCertificateFile, QSsl::Pem);
   if (chain.isEmpty()) {
     *error = QStringLiteral("--tls-cert %1 holds no PEM certificate").arg(o.tlsCertificateFile);

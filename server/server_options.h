@@ -29,6 +29,19 @@ struct ServerOptions {
   // Where the files' bytes are: empty for the data folder's files/, else a folder (one that every
   // process on a shared store reaches, such as a network file system).
   QString filesDirectory;
+  // The sign-in relay page's local accounts (anyone who reaches the page signs in as anyone) on an
+  // address other than loopback, where the server otherwise refuses to start without an identity
+  // provider; the page then says so in a banner.
+  bool demoAccounts = false;
+  // OpenID Connect providers the Google sign-in goes through (--oidc-provider), each with this
+  // backend's client id there and the client secret read from its file.
+  struct IdentityProvider {
+    QString providerId;
+    QString issuer;
+    QString clientId;
+    QByteArray clientSecret;
+  };
+  QList<IdentityProvider> providers;
 };
 
 // The options of `arguments` (the program's name first), with the certificate and key read;

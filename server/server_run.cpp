@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
@@ -22,6 +24,7 @@
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/network_server.h"
 #include "platform/backend/web/embedded_services.h"
+#include "platform/backend/web/oidc_relay.h"
 #include "platform/backend/web/web_server.h"
 #include "server/admin_channel.h"
 #include "server/admin_command.h"
@@ -70,6 +73,14 @@ void keepPrivate(const QString& folder) { ::chmod(QFile::encodeName(folder).cons
 }  // namespace
 
 namespace dorv::server {
+
+namespace {
+QList<dorv::platform::backend::accounts::OidcProvider> providersOf(const ServerOptions& options) {
+  QList<dorv::platform::backend::accounts::OidcProvider> out;
+  for (const ServerOptions::IdentityProvider& p : options.providers) out.append({p.providerId, p.issuer, p.clientId});
+  return out;
+}
+}  // namespace
 
 int runServer(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -121,7 +132,8 @@ int runServer(int argc, char** argv) {
                     {},
                     BackendRegistry::storageRules(),
                     options->store,
-                    options->filesDirectory.isEmpty() ? QString() : QDir(options->filesDirectory).absolutePath()});
+                    options->filesDirectory.isEmpty() ? QString() : QDir(options->filesDirectory).absolutePath(),
+                    providersOf(*options)});
     server = dorv::core::openBackendServer(folder, *services, options->store);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "dorv-backend: cannot open the backend in %s: %s\n", folder.toUtf8().constData(), e.what());
@@ -152,6 +164,10 @@ int runServer(int argc, char** argv) {
       socket->deleteLater();
   };
   networkOptions.webUrl = options->publicUrl.toString();
+  // The relay page serves the sign-in attempts the programs announce over their connections.
+  networkOptions.relayAttempt = [&webServer](const QHostAddress& client, quint16 port, const QString& state) {
+    return webServer && webServer->registerRelayAttempt(client, port, state);
+  };
 
   auto network = std::make_unique<NetworkServer>(*server, networkOptions);
   if (!network->listen(&error)) {
@@ -168,6 +184,31 @@ int runServer(int argc, char** argv) {
     }
     try {
       webServer = &services->startPublicWebServer(publicUrl, network->port(), logLine);
+      webServer->setDemoAccounts(options->demoAccounts && options->providers.isEmpty());
+      for (const ServerOptions::IdentityProvider& p : options->providers) {
+        web::OidcClient client{{p.providerId, p.issuer, p.clientId}, p.clientSecret, {}, {}, {}};
+        auto relay = std::make_unique<web::OidcRelay>(services->accounts(), std::move(client));
+        // The provider's endpoints and keys before the first client: a server that cannot reach
+        // its provider does not start.
+        QString failure = QStringLiteral("no answer");
+        bool answered = false;
+        QEventLoop wait;
+        relay->discover([&](const QString& error) {
+          failure = error;
+          answered = true;
+          wait.quit();
+        });
+        QTimer::singleShot(2 * web::OidcRelay::kRequestTimeoutMs + 1000, &wait, &QEventLoop::quit);
+        if (!answered) wait.exec();
+        if (!answered || !failure.isEmpty()) {
+          std::fprintf(stderr, "dorv-backend: the identity provider %s: %s\n", p.issuer.toUtf8().constData(),
+                       (answered ? failure : QStringLiteral("no answer")).toUtf8().constData());
+          return 1;
+        }
+        webServer->setOidcRelay(std::move(relay));
+        logLine(QStringLiteral("%1 sign-in through %2 (client %3); its redirect URL: %4")
+                    .arg(p.providerId, p.issuer, p.clientId, webServer->oidcRedirectUri()));
+      }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "dorv-backend: %s\n", e.what());
       return 1;
@@ -179,6 +220,8 @@ int runServer(int argc, char** argv) {
               .arg(networkOptions.maxConnections)
               .arg(networkOptions.maxConnectionsPerAddress)
               .arg(qulonglong(fileLimit)));
+  if (options->demoAccounts)
+    logLine(QStringLiteral("--demo-accounts: anyone who reaches the sign-in page can sign in as anyone"));
   logLine(QStringLiteral("dorv-backend %1 serving %2 on %3")
               .arg(QCoreApplication::applicationVersion(), folder, network->url()));
   // The store's connection string is not logged: it may name hosts, users and options.

@@ -161,8 +161,18 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
       },
       [] { return programBackendIsOpen(); });
   // The embedded web server starts listening when an address on it is first needed.
-  SecurityEventReporter::instance().setEndpoint(std::function<QUrl()>(
-      [&backend] { return platform::functions::securityEventsEndpoint(backend.servicesBaseUrl()); }));
+  SecurityEventReporter::instance().setEndpoint(std::function<QUrl()>([]() -> QUrl {
+    BackendClient* client = BackendClient::instance();
+    return client ? platform::functions::securityEventsEndpoint(client->servicesBaseUrl()) : QUrl();
+  }));
+  // At the end of the program the data services let go of the client before it closes: a change
+  // of the lifecycle at quit (presence marks the user offline) then finds no client instead of a
+  // destroyed one.
+  BackendClient::whenClosing([] {
+    DataBackend& services = DataBackend::process();
+    services.auth.reset();
+    services.documents.reset();
+  });
 }
 
 int appMain(engine::EngineContext& context) {

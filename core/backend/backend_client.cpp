@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <utility>
+#include <vector>
+
 #include <QCryptographicHash>
 #include <QUrl>
 
@@ -22,8 +25,17 @@ std::unique_ptr<BackendClient>& slot() {
   return client;
 }
 
+std::vector<std::function<void()>>& closingHooks() {
+  static std::vector<std::function<void()>> hooks;
+  return hooks;
+}
+
 void closeClient() {
   if (!slot()) return;
+  for (const auto& letGo : std::exchange(closingHooks(), {})) letGo();
+  // The requests still owed an answer by a shared backend fail now, while the database stack and
+  // the authentication client that await them (a sign-in writing the user's document) still exist.
+  if (platform::backend::NetworkTransport* shared = slot()->shared()) shared->close();
   closeProgramBackend();
   slot().reset();
 }
@@ -75,6 +87,8 @@ QString BackendClient::servicesBaseUrl() const {
 }
 
 BackendClient* BackendClient::instance() { return slot().get(); }
+
+void BackendClient::whenClosing(std::function<void()> letGo) { closingHooks().push_back(std::move(letGo)); }
 
 BackendClient& BackendClient::initialize(const QString& dataDirectory, const BackendOptions& options) {
   if (slot()) return *slot();

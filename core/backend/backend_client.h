@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "core/config/app_config.h"
@@ -38,6 +39,10 @@ class BackendClient {
   static BackendClient& initialize(const QString& dataDirectory, const BackendOptions& options);
   // Null before initialize().
   static BackendClient* instance();
+  // Runs `letGo` when the client is about to close (at the end of the program), before its
+  // database stack and its authentication client go: whoever keeps a reference to them drops it
+  // there, so that nothing reaches them after they are destroyed. Called in the order registered.
+  static void whenClosing(std::function<void()> letGo);
 
   ~BackendClient();
   platform::auth::AuthClient& auth() { return *auth_; }

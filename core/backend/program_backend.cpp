@@ -17,6 +17,7 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/backend/web/web_server.h"
 #include "platform/docdb/client/database.h"
+#include "platform/backend/transport/network_accounts.h"
 #include "platform/backend/transport/network_transport.h"
 #include "platform/storage/file_backend.h"
 #include "platform/storage/storage.h"
@@ -92,9 +93,14 @@ std::optional<ProgramBackend> openProgramBackend(const QString& /*dataDirectory:
 
 QString programServicesBaseUrl() { return servicesBaseUrl(); }
 
-void registerProgramRelayAttempt(quint16 port, const QString& state) {
+async::Task<void> registerProgramRelayAttempt(quint16 port, QString state) {
   BackendClient* client = BackendClient::instance();
-  if (!client) throw std::runtime_error("the embedded backend is closed");
+  if (!client) throw std::runtime_error("the backend is closed");
+  if (backend::NetworkTransport* shared = client->shared()) {
+    async::Task<void> registering = backend::NetworkAccountBackend::registerRelayAttempt(*shared, port, state);
+    co_await registering;
+    co_return;
+  }
   client->services().webServer().registerRelayAttempt(port, state);
 }
 

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include "platform/async/task.h"
+
 namespace dorv::platform::auth {
 class AuthClient;
 }
@@ -47,9 +49,10 @@ std::optional<ProgramBackend> openProgramBackend(const QString& dataDirectory);
 // The embedded backend's web server address (see ProgramBackend::servicesBaseUrl), without
 // creating the stack.
 QString programServicesBaseUrl();
-// Tells the embedded web server of a desktop sign-in attempt before the browser is opened on its
-// relay page, which serves registered attempts only.
-void registerProgramRelayAttempt(quint16 port, const QString& state);
+// Tells the backend's web server of a desktop sign-in attempt before the browser is opened on its
+// relay page, which serves registered attempts only: the embedded one directly, a shared server
+// over the program's connection to it.
+platform::async::Task<void> registerProgramRelayAttempt(quint16 port, QString state);
 // Where a download URL of the program's bucket loads from in this run: the same object on the
 // embedded web server's current address (a URL stored by an earlier run names that run's port).
 // Any other URL, and every URL while the backend is not open, comes back unchanged.

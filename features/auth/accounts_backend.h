@@ -29,9 +29,9 @@ struct AccountsBackend {
   // The site of the desktop sign-in relay page (the embedded backend's web server by default),
   // asked for on the first sign-in with Google.
   std::function<QUrl()> relayBase;
-  // Registers each sign-in attempt with the relay site before the browser opens (the embedded
+  // Registers each sign-in attempt with the relay site before the browser opens (the backend's
   // web server serves the relay page only for attempts it was told of); none for another site.
-  std::function<void(quint16 port, const QString& state)> registerRelayAttempt;
+  std::function<platform::async::Task<void>(quint16 port, const QString& state)> registerRelayAttempt;
   // The product's web site of the terms and the privacy policy ("https://dorv.sk").
   QUrl webSite;
   // Diagnostics hooks handed to the sign-in repository (see AuthEnvironment).

@@ -7,6 +7,7 @@
 
 #include "core/theme/app_colors.h"
 #include "features/auth/data/windows_google_auth.h"
+#include "platform/backend/accounts/oidc_token.h"
 #include "platform/backend/web/loopback_peer.h"
 
 namespace dorv::auth {
@@ -85,6 +86,18 @@ void RelayListener::close() {
   done_.tryComplete(std::nullopt);
 }
 
+bool RelayListener::isTokenOfAttempt(const QString& idToken, const QString& state) {
+  if (const std::optional<QString> own = tokenState(idToken)) return constantTimeEquals(*own, state);
+  const QStringList parts = idToken.split(QLatin1Char('.'));
+  if (parts.size() != 3) return false;
+  const auto payload = QByteArray::fromBase64Encoding(
+      parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+  if (!payload) return false;
+  const QJsonValue nonce = QJsonDocument::fromJson(*payload).object().value(QStringLiteral("nonce"));
+  return nonce.isString() &&
+         constantTimeEquals(nonce.toString(), platform::backend::accounts::relayAttemptNonce(state));
+}
+
 std::optional<QString> RelayListener::tokenState(const QString& idToken) {
   const QStringList parts = idToken.split(QLatin1Char('.'));
   if (parts.size() != 3) return std::nullopt;
@@ -108,10 +121,9 @@ void RelayListener::serveNext() {
     // token must have been made for this attempt as well; an "error" answer is taken by its error,
     // and an empty token signs nothing in (the attempt fails for it).
     const QString idToken = query.value(QStringLiteral("idToken"));
-    const bool isAnswer = !answered_ && carriesAnswer &&
-                          constantTimeEquals(query.value(QStringLiteral("state")), expectedState_) &&
-                          (query.contains(QStringLiteral("error")) || idToken.isEmpty() ||
-                           constantTimeEquals(tokenState(idToken).value_or(QString()), expectedState_));
+    const bool isAnswer =
+        !answered_ && carriesAnswer && constantTimeEquals(query.value(QStringLiteral("state")), expectedState_) &&
+        (query.contains(QStringLiteral("error")) || idToken.isEmpty() || isTokenOfAttempt(idToken, expectedState_));
     const QString path = QUrl::fromEncoded(next.target).path(QUrl::FullyEncoded);
     const bool isStart = !answered_ && !carriesAnswer && !startPath_.isEmpty() && constantTimeEquals(path, startPath_);
 

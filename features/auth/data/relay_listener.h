@@ -60,6 +60,10 @@ class RelayListener final : public QObject {
   // The "state" claim of an identity token (a JWT), read without checking the signature (the
   // backend checks it when the token is used); none when the token has no such claim.
   static std::optional<QString> tokenState(const QString& idToken);
+  // Whether an identity token was made for the attempt of `state`: the relay page's own tokens
+  // carry the state, an identity provider's carry the nonce the relay page derived from it
+  // (relayAttemptNonce).
+  static bool isTokenOfAttempt(const QString& idToken, const QString& state);
 
  private:
   struct Pending {

@@ -74,7 +74,10 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
     }
   } release{listener};
 
-  if (registerAttempt_) registerAttempt_(listener->port(), state);
+  if (registerAttempt_) {
+    Task<void> registering = registerAttempt_(listener->port(), state);
+    co_await registering;
+  }
   // The browser's command line shows only the listener's one-time address, never the state.
   Task<bool> launching = launcher_.launch(listener->startUrl(relayUrl(relayBase_, listener->port(), state)));
   const bool opened = co_await launching;

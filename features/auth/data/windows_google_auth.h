@@ -37,8 +37,9 @@ class WindowsGoogleAuth {
   static constexpr int kStateLength = 32;
 
   // Tells the relay site of an attempt (its listener's port and state) before the browser opens:
-  // the program's own relay page serves registered attempts only.
-  using RegisterAttempt = std::function<void(quint16 port, const QString& state)>;
+  // the relay page serves registered attempts only. Awaited before the browser opens; its failure
+  // ends the attempt.
+  using RegisterAttempt = std::function<platform::async::Task<void>(quint16 port, const QString& state)>;
 
   // `relayBase` is the web site that serves "/desktop-login/" (its scheme, host and port).
   WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLauncher& launcher, platform::async::Scheduler& scheduler,

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -52,6 +53,15 @@ CREATE TABLE IF NOT EXISTS relay_identities (
 CREATE TABLE IF NOT EXISTS used_nonces (
   nonce TEXT PRIMARY KEY,
   expires_ms BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS oidc_nonces (
+  nonce TEXT PRIMARY KEY,
+  expires_ms BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS provider_keys (
+  issuer TEXT PRIMARY KEY,
+  jwks TEXT NOT NULL,
+  fetched_ms BIGINT NOT NULL
 );
 )sql";
 
@@ -234,11 +244,68 @@ std::optional<QString> AccountService::uidOfLink(const QString& providerId, cons
 
 // --- token checks -----------------------------------------------------------------------------
 
-RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QString& idpToken) {
+std::optional<OidcProvider> AccountService::provider(const QString& providerId) const {
+  for (const OidcProvider& p : options_.providers)
+    if (p.providerId == providerId) return p;
+  return std::nullopt;
+}
+
+void AccountService::issueOidcNonce(const QString& nonce, qint64 expiresMs) {
+  withDatabase([&] {
+    db_->run(QStringLiteral("DELETE FROM oidc_nonces WHERE expires_ms < ?"), {nowMs()});
+    db_->run(QStringLiteral("INSERT INTO oidc_nonces(nonce, expires_ms) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+             {nonce, expiresMs});
+  });
+}
+
+std::optional<std::pair<QJsonObject, qint64>> AccountService::providerKeys(const QString& issuer) const {
+  return withDatabase([&]() -> std::optional<std::pair<QJsonObject, qint64>> {
+    auto q = db_->query(QStringLiteral("SELECT jwks, fetched_ms FROM provider_keys WHERE issuer = ?"), {issuer});
+    if (!q->step()) return std::nullopt;
+    return std::pair{QJsonDocument::fromJson(q->text(0).toUtf8()).object(), q->int64(1)};
+  });
+}
+
+void AccountService::storeProviderKeys(const QString& issuer, const QJsonObject& jwks) {
+  const QString text = QString::fromUtf8(QJsonDocument(jwks).toJson(QJsonDocument::Compact));
+  withDatabase([&] {
+    db_->run(
+        QStringLiteral("INSERT INTO provider_keys(issuer, jwks, fetched_ms) VALUES (?, ?, ?) "
+                       "ON CONFLICT (issuer) DO UPDATE SET jwks = excluded.jwks, fetched_ms = excluded.fetched_ms"),
+        {issuer, text, nowMs()});
+  });
+}
+
+AccountService::IdpIdentity AccountService::verifyProviderToken(const OidcProvider& provider, const QString& idpToken) {
+  const auto keys = providerKeys(provider.issuer);
+  if (!keys) refuse("invalid-credential", QStringLiteral("The identity provider's keys are not known yet."));
+  const OidcClaims claims = verifyOidcIdToken(idpToken, provider, keys->first, nowMs() / 1000);
+  // The nonce is one this backend's relay page asked the provider for, and it is used up here:
+  // each token signs in once, on whichever process of a shared store it reaches.
+  const bool fresh = withDatabase([&] {
+    return db_->run(QStringLiteral("DELETE FROM oidc_nonces WHERE nonce = ? AND expires_ms >= ?"),
+                    {claims.nonce, nowMs()}) > 0;
+  });
+  if (!fresh)
+    refuse("invalid-credential",
+           QStringLiteral("The identity token was used before or belongs to no sign-in attempt of this backend."));
+  IdpIdentity identity;
+  // The account is the provider's subject at its issuer, never an e-mail.
+  identity.subject = claims.issuer + QLatin1Char('|') + claims.subject;
+  identity.email = claims.email.size() <= 254 ? claims.email : QString();
+  identity.emailVerified = claims.emailVerified && !identity.email.isEmpty();
+  identity.name = claims.name.simplified().left(kMaxNameLength);
+  identity.ofProvider = true;
+  return identity;
+}
+
+AccountService::IdpIdentity AccountService::verifyIdpToken(const QString& providerId, const QString& idpToken) {
   if (providerId == QLatin1String(kAppleProviderId))
     refuse("operation-not-allowed", QStringLiteral("Apple sign-in is not offered by this backend."));
   if (providerId != QLatin1String(kGoogleProviderId))
     refuse("invalid-provider-id", QStringLiteral("Unknown identity provider."));
+  // With a provider for the method only its tokens sign in; the relay's local identities do not.
+  if (const auto configured = provider(providerId)) return verifyProviderToken(*configured, idpToken);
   const auto claims = decodeVerifiedJwt(idpToken, signingKey());
   if (!claims)
     refuse("invalid-credential", QStringLiteral("The identity token is malformed or its signature is wrong."));
@@ -257,7 +324,7 @@ RelayIdentity AccountService::verifyIdpToken(const QString& providerId, const QS
     refuse("invalid-credential", QStringLiteral("The identity token has already been used."));
   const auto identity = relayIdentity(claims->value("sub").toString());
   if (!identity) refuse("invalid-credential", QStringLiteral("The identity no longer exists."));
-  return *identity;
+  return IdpIdentity{identity->subject, identity->name, identity->email, false, false};
 }
 
 VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
@@ -360,7 +427,7 @@ void AccountService::addLink(const QString& uid, const QString& providerId, cons
 }
 
 SignInResult AccountService::signInWithIdp(const QString& providerId, const QString& idpToken) {
-  const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
+  const IdpIdentity identity = verifyIdpToken(providerId, idpToken);
   bool isNew = false;
   QString uid;
   withDatabase([&] {
@@ -375,9 +442,16 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
                    "UPDATE provider_links SET email = ?, display_name = ? WHERE provider_id = ? AND provider_uid = ?"),
                {identity.email, identity.name, providerId, identity.subject});
     } else {
-      if (!identity.email.isEmpty()) {
-        auto existing = db_->query(QStringLiteral("SELECT uid FROM accounts WHERE lower(email) = lower(?) LIMIT 1"),
-                                   {identity.email});
+      // A provider's e-mail counts only when it says it verified it, and then only against
+      // accounts whose e-mail was verified too: an unverified one proves nothing either way.
+      const bool checkEmail = identity.ofProvider ? identity.emailVerified : !identity.email.isEmpty();
+      if (checkEmail) {
+        auto existing = db_->query(
+            identity.ofProvider
+                ? QStringLiteral(
+                      "SELECT uid FROM accounts WHERE lower(email) = lower(?) AND email_verified = 1 LIMIT 1")
+                : QStringLiteral("SELECT uid FROM accounts WHERE lower(email) = lower(?) LIMIT 1"),
+            {identity.email});
         if (existing->step())
           refuse("account-exists-with-different-credential",
                  QStringLiteral("An account already exists with the same e-mail but another sign-in method."),
@@ -385,11 +459,12 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
       }
       uid = newUid();
       isNew = true;
-      // The relay lets anyone type any e-mail, so it is never marked verified.
+      // The relay lets anyone type any e-mail, so it is never marked verified; a provider's is
+      // when the provider says so.
       db_->run(QStringLiteral("INSERT INTO accounts(uid, email, email_verified, display_name, created_ms, "
-                              "valid_since_s) VALUES (?, ?, 0, ?, ?, 0)"),
-               {uid, identity.email, identity.name, nowMs()});
-      addLink(uid, providerId, identity);
+                              "valid_since_s) VALUES (?, ?, ?, ?, ?, 0)"),
+               {uid, identity.email, qint64(identity.emailVerified ? 1 : 0), identity.name, nowMs()});
+      addLink(uid, providerId, identity.link());
     }
     touchSignIn(uid);
     tx.commit();
@@ -400,7 +475,7 @@ SignInResult AccountService::signInWithIdp(const QString& providerId, const QStr
 
 SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& providerId, const QString& idpToken) {
   const VerifiedIdToken token = verifyAccountToken(idToken);
-  const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
+  const IdpIdentity identity = verifyIdpToken(providerId, idpToken);
   withDatabase([&] {
     SqlTransaction tx(*db_);
     if (const auto owner = uidOfLink(providerId, identity.subject)) {
@@ -413,10 +488,10 @@ SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& 
     for (const auto& p : account.providers)
       if (p.providerId == providerId)
         refuse("provider-already-linked", QStringLiteral("The account already has this sign-in method."));
-    addLink(token.uid, providerId, identity);
+    addLink(token.uid, providerId, identity.link());
     if (account.email.isEmpty() && !identity.email.isEmpty())
-      db_->run(QStringLiteral("UPDATE accounts SET email = ?, email_verified = 0 WHERE uid = ?"),
-               {identity.email, token.uid});
+      db_->run(QStringLiteral("UPDATE accounts SET email = ?, email_verified = ? WHERE uid = ?"),
+               {identity.email, qint64(identity.emailVerified ? 1 : 0), token.uid});
     if (account.displayName.isEmpty())
       db_->run(QStringLiteral("UPDATE accounts SET display_name = ? WHERE uid = ?"), {identity.name, token.uid});
     tx.commit();
@@ -428,7 +503,7 @@ SignInResult AccountService::linkWithIdp(const QString& idToken, const QString& 
 SignInResult AccountService::reauthenticateWithIdp(const QString& idToken, const QString& providerId,
                                                    const QString& idpToken) {
   const VerifiedIdToken token = verifyAccountToken(idToken);
-  const RelayIdentity identity = verifyIdpToken(providerId, idpToken);
+  const IdpIdentity identity = verifyIdpToken(providerId, idpToken);
   const auto owner = uidOfLink(providerId, identity.subject);
   if (!owner || *owner != token.uid)
     refuse("user-mismatch", QStringLiteral("The credential does not belong to the signed-in account."));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/backend/accounts/account.h"
+#include "platform/backend/accounts/oidc_token.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -42,6 +43,9 @@ class AccountService {
     // ("postgresql://...") of the database that several server processes share, so that each
     // of them signs in, verifies and revokes the same accounts with the same key.
     QString store;
+    // The OpenID Connect providers whose ID tokens sign in, each for its provider id. Without one
+    // for "google.com", the Google sign-in is the relay page's local accounts.
+    QList<OidcProvider> providers;
   };
 
   static constexpr qint64 kIdTokenLifetimeS = 3600;
@@ -89,6 +93,17 @@ class AccountService {
   // embedded backend has no Apple sign-in of its own; tests and demo data create such accounts).
   Account importAccount(const QString& email, const QString& displayName, const ProviderLink& link);
 
+  // --- OpenID Connect providers --------------------------------------------------------
+  std::optional<OidcProvider> provider(const QString& providerId) const;
+  const QList<OidcProvider>& providers() const { return options_.providers; }
+  // The nonce of one authorization request of the relay page, valid until `expiresMs`: the ID
+  // token that carries it signs in once, and a token with any other nonce not at all.
+  void issueOidcNonce(const QString& nonce, qint64 expiresMs);
+  // The provider's key set (its JWKS document) as last fetched by any process of this store, with
+  // the time it was fetched; none before the first fetch.
+  std::optional<std::pair<QJsonObject, qint64>> providerKeys(const QString& issuer) const;
+  void storeProviderKeys(const QString& issuer, const QJsonObject& jwks);
+
   // --- the sign-in relay ---------------------------------------------------------------
   QList<RelayIdentity> relayIdentities() const;
   std::optional<RelayIdentity> relayIdentity(const QString& subject) const;
@@ -112,7 +127,18 @@ class AccountService {
  private:
   Account loadAccount(const QString& uid) const;
   std::optional<QString> uidOfLink(const QString& providerId, const QString& providerUid) const;
-  RelayIdentity verifyIdpToken(const QString& providerId, const QString& idpToken);
+  // Who a provider's identity token names: the relay page's local identity, or the
+  // provider's (issuer, subject) with what it says of the e-mail.
+  struct IdpIdentity {
+    QString subject;
+    QString name;
+    QString email;
+    bool emailVerified = false;
+    bool ofProvider = false;
+    RelayIdentity link() const { return RelayIdentity{subject, name, email}; }
+  };
+  IdpIdentity verifyIdpToken(const QString& providerId, const QString& idpToken);
+  IdpIdentity verifyProviderToken(const OidcProvider& provider, const QString& idpToken);
   // Tokens for `uid`; `authTimeS` is the time of the sign-in they stand for (default: now).
   SignInResult issue(const QString& uid, const QString& provider, bool isNewUser,
                      std::optional<qint64> authTimeS = std::nullopt);

@@ -58,6 +58,12 @@ CryptoLibrary open() {
   DORV_RESOLVE(BN_bin2bn);
   DORV_RESOLVE(BN_bn2binpad);
   DORV_RESOLVE(BN_free);
+  DORV_RESOLVE(d2i_PUBKEY);
+  DORV_RESOLVE(EVP_PKEY_get_bits);
+  DORV_RESOLVE(EVP_PKEY_get_bn_param);
+  DORV_RESOLVE(EVP_PKEY_get_octet_string_param);
+  DORV_RESOLVE(BN_num_bits);
+  DORV_RESOLVE(BN_bn2bin);
 #undef DORV_RESOLVE
   gOpen = true;
   return c;

@@ -8,6 +8,7 @@
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/core_names.h>
 #include <openssl/x509.h>
 
 namespace dorv::platform::backend::accounts {
@@ -42,6 +43,13 @@ struct CryptoLibrary {
   decltype(&::BN_bin2bn) BN_bin2bn;
   decltype(&::BN_bn2binpad) BN_bn2binpad;
   decltype(&::BN_free) BN_free;
+  // Identity providers' public keys (JWKS) and the tests' keys of made-up providers.
+  decltype(&::d2i_PUBKEY) d2i_PUBKEY;
+  decltype(&::EVP_PKEY_get_bits) EVP_PKEY_get_bits;
+  decltype(&::EVP_PKEY_get_bn_param) EVP_PKEY_get_bn_param;
+  decltype(&::EVP_PKEY_get_octet_string_param) EVP_PKEY_get_octet_string_param;
+  decltype(&::BN_num_bits) BN_num_bits;
+  decltype(&::BN_bn2bin) BN_bn2bin;
 
   // The library, opened on the first call from any thread. Throws std::runtime_error naming what
   // is missing when it cannot be opened or lacks a function.

@@ -20,12 +20,12 @@ Map operation(const char* op, const QString& idToken = {}) {
 
 }  // namespace
 
-async::Task<Map> NetworkAccountBackend::send(Map frame) {
+async::Task<Map> NetworkAccountBackend::send(NetworkTransport& transport, Map frame) {
   std::function<std::exception_ptr(const Map&)> refusal = [](const Map& error) {
     return std::make_exception_ptr(wire::decodeAccountError(error));
   };
   // Named before it is awaited: GCC 12 mishandles temporaries in a co_await expression.
-  async::Task<Map> answer = transport_.call(std::move(frame), std::move(refusal));
+  async::Task<Map> answer = transport.call(std::move(frame), std::move(refusal));
   try {
     Map reply = co_await answer;
     co_return reply;
@@ -39,7 +39,7 @@ async::Task<accounts::SignInResult> NetworkAccountBackend::signInWithIdp(QString
   Map frame = operation("signInWithIdp");
   frame.insert(QStringLiteral("provider"), providerId);
   frame.insert(QStringLiteral("idp"), idpToken);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeSignIn(reply);
 }
@@ -49,7 +49,7 @@ async::Task<accounts::SignInResult> NetworkAccountBackend::linkWithIdp(QString i
   Map frame = operation("linkWithIdp", idToken);
   frame.insert(QStringLiteral("provider"), providerId);
   frame.insert(QStringLiteral("idp"), idpToken);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeSignIn(reply);
 }
@@ -59,7 +59,7 @@ async::Task<accounts::SignInResult> NetworkAccountBackend::reauthenticateWithIdp
   Map frame = operation("reauthenticateWithIdp", idToken);
   frame.insert(QStringLiteral("provider"), providerId);
   frame.insert(QStringLiteral("idp"), idpToken);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeSignIn(reply);
 }
@@ -67,7 +67,7 @@ async::Task<accounts::SignInResult> NetworkAccountBackend::reauthenticateWithIdp
 async::Task<accounts::Account> NetworkAccountBackend::unlinkProvider(QString idToken, QString providerId) {
   Map frame = operation("unlinkProvider", idToken);
   frame.insert(QStringLiteral("provider"), providerId);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeAccount(reply.value(QStringLiteral("account")).toMap());
 }
@@ -75,13 +75,13 @@ async::Task<accounts::Account> NetworkAccountBackend::unlinkProvider(QString idT
 async::Task<accounts::TokenPair> NetworkAccountBackend::refresh(QString refreshToken) {
   Map frame = operation("refresh");
   frame.insert(QStringLiteral("refresh"), refreshToken);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeTokens(reply.value(QStringLiteral("tokens")).toMap());
 }
 
 async::Task<accounts::Account> NetworkAccountBackend::lookup(QString idToken) {
-  async::Task<Map> answer = send(operation("lookup", idToken));
+  async::Task<Map> answer = send(transport_, operation("lookup", idToken));
   const Map reply = co_await answer;
   co_return wire::decodeAccount(reply.value(QStringLiteral("account")).toMap());
 }
@@ -91,13 +91,22 @@ async::Task<accounts::Account> NetworkAccountBackend::updateProfile(QString idTo
   Map frame = operation("updateProfile", idToken);
   if (displayName) frame.insert(QStringLiteral("name"), *displayName);
   if (photoUrl) frame.insert(QStringLiteral("photo"), *photoUrl);
-  async::Task<Map> answer = send(std::move(frame));
+  async::Task<Map> answer = send(transport_, std::move(frame));
   const Map reply = co_await answer;
   co_return wire::decodeAccount(reply.value(QStringLiteral("account")).toMap());
 }
 
 async::Task<void> NetworkAccountBackend::deleteAccount(QString idToken) {
-  async::Task<Map> answer = send(operation("deleteAccount", idToken));
+  async::Task<Map> answer = send(transport_, operation("deleteAccount", idToken));
+  co_await answer;
+}
+
+async::Task<void> NetworkAccountBackend::registerRelayAttempt(NetworkTransport& transport, quint16 port,
+                                                              QString state) {
+  Map frame = operation("registerRelayAttempt");
+  frame.insert(QStringLiteral("port"), qint64(port));
+  frame.insert(QStringLiteral("state"), state);
+  async::Task<Map> answer = send(transport, std::move(frame));
   co_await answer;
 }
 

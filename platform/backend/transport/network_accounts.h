@@ -27,8 +27,13 @@ class NetworkAccountBackend final : public accounts::AccountBackend {
                                                std::optional<QString> photoUrl) override;
   async::Task<void> deleteAccount(QString idToken) override;
 
+  // Tells the server's sign-in relay page of a desktop sign-in attempt (its loopback listener's
+  // port and its state) before the browser opens there; the page serves announced attempts only.
+  // "resource-exhausted" when the server holds as many attempts of this address as it keeps.
+  static async::Task<void> registerRelayAttempt(NetworkTransport& transport, quint16 port, QString state);
+
  private:
-  async::Task<docdb::Map> send(docdb::Map frame);
+  static async::Task<docdb::Map> send(NetworkTransport& transport, docdb::Map frame);
   NetworkTransport& transport_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/async/task.h"
 #include "platform/backend/accounts/account_service.h"
+#include "platform/backend/web/web_server.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
 
@@ -509,10 +510,28 @@ struct NetworkServer::Impl {
     }
   }
 
+  void registerRelayAttempt(Connection& c, const Map& frame) {
+    if (!options.relayAttempt || !c.socket)
+      throwError(ErrorCode::Unavailable, QStringLiteral("This server has no sign-in relay page"));
+    const qint64 port = frame.value(QStringLiteral("port")).toInt();
+    const QString state = text(frame, "state");
+    if (port < 1 || port > 65535 || !web::isValidRelayState(state))
+      throwError(ErrorCode::InvalidArgument, QStringLiteral("A sign-in attempt needs a port and a state"));
+    if (!options.relayAttempt(c.socket->peerAddress(), quint16(port), state))
+      throwError(ErrorCode::ResourceExhausted, QStringLiteral("Too many sign-in attempts from this address"));
+  }
+
   void answerAccount(Connection& c, qint64 id, const QString& token, const Map& frame) {
     const QString op = text(frame, "op");
     Map reply;
     try {
+      if (op == QLatin1String("registerRelayAttempt")) {
+        registerRelayAttempt(c, frame);
+        reply.insert(QStringLiteral("t"), QStringLiteral("reply"));
+        reply.insert(QStringLiteral("id"), id);
+        send(c, std::move(reply));
+        return;
+      }
       if (!options.accounts) throwError(ErrorCode::Unavailable, QStringLiteral("This server keeps no accounts"));
       accounts::AccountService& a = *options.accounts;
       const QString provider = text(frame, "provider");

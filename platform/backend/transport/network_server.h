@@ -79,6 +79,11 @@ class NetworkServer {
     // The address of the backend's web server as clients reach it (files, download URLs, the
     // sign-in relay page, functions), named in the answer to each hello; empty: none is named.
     QString webUrl;
+    // Desktop sign-in attempts announced over a connection ("account" op registerRelayAttempt,
+    // before any sign-in): the client's address, its listener's port and its state, for the web
+    // server's relay page. False when that address holds as many attempts as are kept
+    // ("resource-exhausted"). Unset: the operation is refused "unavailable".
+    std::function<bool(const QHostAddress& client, quint16 port, const QString& state)> relayAttempt;
   };
 
   NetworkServer(InProcessServer& server, Options options);

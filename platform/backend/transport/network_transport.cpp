@@ -48,6 +48,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   // The watches whose first event has not come yet.
   std::set<WatchId> unanswered;
   bool connecting = false;
+  bool closed = false;  // for good: no request goes out and no connection is made any more
   qint64 nextRequest = 1;
   WatchId nextWatch = 1;
   async::StreamController<bool> connection = async::StreamController<bool>::broadcast();
@@ -65,6 +66,7 @@ struct NetworkTransport::State : std::enable_shared_from_this<NetworkTransport::
   }
 
   void open() {
+    if (closed) return;
     retry.cancel();
     nextDelay = 0ms;
     ++attempts;
@@ -258,7 +260,11 @@ NetworkTransport::NetworkTransport(Options options) : d_(std::make_shared<State>
   d_->open();
 }
 
-NetworkTransport::~NetworkTransport() {
+NetworkTransport::~NetworkTransport() { close(); }
+
+void NetworkTransport::close() {
+  d_->closed = true;
+  d_->connected = false;
   d_->retry.cancel();
   d_->heartbeat.cancel();
   if (d_->socket) d_->socket->abort();

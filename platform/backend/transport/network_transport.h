@@ -42,6 +42,10 @@ class NetworkTransport final : public docdb::Transport {
 
   explicit NetworkTransport(Options options);
   ~NetworkTransport() override;
+  // Ends the connection for good: the requests still owed an answer fail ("cancelled") at once,
+  // while whoever awaits them still exists, and nothing is sent or connected any more. (The end of
+  // the program does this before it lets go of the clients that await them.)
+  void close();
 
   async::Task<docdb::DocumentResponse> getDocument(const QString& idToken, const QString& path) override;
   async::Task<docdb::QueryResponse> runQuery(const QString& idToken, const docdb::Query& query) override;

@@ -25,7 +25,7 @@ accounts::AccountService& EmbeddedServices::accounts() const {
   if (!accounts_)
     accounts_ = std::make_unique<accounts::AccountService>(
         QDir(folder_).filePath("accounts"),
-        accounts::AccountService::Options{options_.projectId, options_.nowMs, options_.store});
+        accounts::AccountService::Options{options_.projectId, options_.nowMs, options_.store, options_.providers});
   return *accounts_;
 }
 

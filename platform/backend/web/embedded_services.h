@@ -18,6 +18,8 @@
 
 #include "platform/backend/files/storage_rules.h"
 
+#include "platform/backend/accounts/oidc_token.h"
+
 namespace dorv::platform::backend::accounts {
 class AccountService;
 }
@@ -42,6 +44,8 @@ class EmbeddedServices {
     QString store;
     // The folder of the files' bytes instead of files/ (one that several server processes share).
     QString filesContents;
+    // The OpenID Connect providers whose ID tokens the accounts take (a backend server program's).
+    QList<accounts::OidcProvider> providers;
   };
 
   // The services' data below `backendFolder`: each store is opened (created) on the first use of

@@ -21,6 +21,7 @@ font-size:16px;cursor:pointer}
 .deny{margin-top:8px;width:100%;padding:10px;border:0;background:none;color:#555;cursor:pointer}
 .error{background:#fde8e8;color:#8a1c1c;padding:10px;border-radius:8px}
 .note{font-size:12px;color:#777}
+.banner{background:#fff4d6;color:#6b4a00;padding:10px;border-radius:8px;font-weight:600}
 )css";
 
 QByteArray page(const QString& body) {
@@ -36,8 +37,13 @@ QByteArray page(const QString& body) {
 }  // namespace
 
 QByteArray relayPageHtml(const QList<accounts::RelayIdentity>& identities, const QString& formNonce,
-                         const QString& error, const QString& typedName, const QString& typedEmail) {
-  QString body = QStringLiteral("<h1>Prihlásenie do Dorvu</h1><p>Vyber si miestny účet alebo si vytvor nový.</p>");
+                         const QString& error, const QString& typedName, const QString& typedEmail, bool demoBanner) {
+  QString body;
+  if (demoBanner)
+    body += QStringLiteral(
+        "<p class=\"banner\" id=\"demo-banner\">Ukážkové účty: na tomto serveri sa ktokoľvek môže prihlásiť "
+        "ako ktokoľvek iný. Nepoužívaj ho na nič, čo má zostať tvoje.</p>");
+  body += QStringLiteral("<h1>Prihlásenie do Dorvu</h1><p>Vyber si miestny účet alebo si vytvor nový.</p>");
   if (!error.isEmpty())
     body += QStringLiteral("<p class=\"error\" id=\"error\">") + esc(error) + QStringLiteral("</p>");
   body += QStringLiteral(

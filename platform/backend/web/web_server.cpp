@@ -8,6 +8,7 @@
 #include "platform/backend/web/file_api.h"
 #include "platform/backend/web/loopback_http_server.h"
 #include "platform/backend/web/loopback_peer.h"
+#include "platform/backend/web/oidc_relay.h"
 #include "platform/backend/web/relay_page.h"
 #include "platform/backend/web/security_event_log.h"
 #include "platform/modules/network.h"
@@ -49,6 +50,16 @@ constexpr qsizetype kMaxIgnoredBody = 8 * 1024;
 
 bool isRelayPath(const QString& path) {
   return path == QLatin1String("/desktop-login/") || path == QLatin1String("/desktop-login");
+}
+
+constexpr char kCallbackPath[] = "/desktop-login/callback";
+
+// An error code of the provider, as it goes on to the program: OAuth's own characters only.
+QString errorCodeOf(const QString& text) {
+  QString out;
+  for (const QChar c : text.left(64))
+    if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_')) out.append(c);
+  return out.isEmpty() ? QStringLiteral("server_error") : out;
 }
 
 QByteArray headerOf(const HttpRequest& request, const QByteArray& name) { return request.header(name); }
@@ -184,6 +195,14 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
     return {0, Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large.")).toResponse()};
   };
   auto handle = [this](const HttpRequest& request, HttpResponder responder) {
+    if (oidc_ && request.url().path(QUrl::FullyEncoded) == QLatin1String(kCallbackPath) && request.method == "GET") {
+      try {
+        oidcCallback(request, responder);
+      } catch (const std::exception&) {
+        responder.respond(Reply::error(Status::InternalServerError, QStringLiteral("Internal error")).toResponse());
+      }
+      return;
+    }
     if (FileHttpApi::handles(request.url().path(QUrl::FullyEncoded))) {
       try {
         HttpResponse response = fileApi_->handle(request);
@@ -301,9 +320,35 @@ WebServer::Reply WebServer::otherUsersRelay() {
 
 void WebServer::registerRelayAttempt(quint16 port, const QString& state) {
   const qint64 now = accounts_.nowMs();
-  relayAttempts_.removeIf([&](const RelayAttempt& a) { return a.expiresAtMs <= now || a.port == port; });
+  relayAttempts_.removeIf(
+      [&](const RelayAttempt& a) { return a.expiresAtMs <= now || (a.client.isEmpty() && a.port == port); });
   while (relayAttempts_.size() >= kMaxRelayAttempts) relayAttempts_.removeFirst();
-  relayAttempts_.append(RelayAttempt{port, state, now + kRelayFormLifetimeMs});
+  relayAttempts_.append(RelayAttempt{{}, port, state, now + kRelayFormLifetimeMs});
+}
+
+bool WebServer::registerRelayAttempt(const QHostAddress& client, quint16 port, const QString& state) {
+  if (!isValidRelayState(state) || port == 0) return false;
+  // An IPv4 client reached over an IPv6 socket counts as its IPv4 address.
+  bool isV4 = false;
+  const quint32 v4 = client.toIPv4Address(&isV4);
+  const QString address = isV4 ? QHostAddress(v4).toString() : client.toString();
+  const qint64 now = accounts_.nowMs();
+  relayAttempts_.removeIf(
+      [&](const RelayAttempt& a) { return a.expiresAtMs <= now || (a.client == address && a.port == port); });
+  qsizetype ofAddress = 0;
+  for (const RelayAttempt& a : std::as_const(relayAttempts_)) ofAddress += a.client == address ? 1 : 0;
+  // An address makes room with its own attempts only; the others' stay until they expire.
+  for (qsizetype i = 0; ofAddress >= kMaxRelayAttemptsPerAddress && i < relayAttempts_.size();) {
+    if (relayAttempts_[i].client == address) {
+      relayAttempts_.removeAt(i);
+      --ofAddress;
+    } else {
+      ++i;
+    }
+  }
+  if (relayAttempts_.size() >= kMaxPublicRelayAttempts) return false;
+  relayAttempts_.append(RelayAttempt{address, port, state, now + kRelayFormLifetimeMs});
+  return true;
 }
 
 bool WebServer::isRegisteredAttempt(quint16 port, const QString& state) {
@@ -337,11 +382,15 @@ std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& stat
     }
     ++it;
   }
-  // Only the attempt's own forms make room; those of other attempts stay until they expire.
+  // Only the attempt's own forms make room; those of other attempts stay until they expire. On a
+  // shared server every form belongs to an announced attempt, and those are bounded per address,
+  // so the forms are bounded by the attempts and no total of them turns anyone away.
+  const qsizetype totalLimit =
+      publicUrl_ ? qsizetype(kMaxPublicRelayAttempts) * kMaxRelayFormsPerAttempt : kMaxPendingRelayForms;
   if (oldestOfAttempt != relayForms_.end() &&
-      (ofAttempt >= kMaxRelayFormsPerAttempt || relayForms_.size() >= kMaxPendingRelayForms))
+      (ofAttempt >= kMaxRelayFormsPerAttempt || relayForms_.size() >= totalLimit))
     relayForms_.erase(oldestOfAttempt);
-  if (relayForms_.size() >= kMaxPendingRelayForms) return std::nullopt;
+  if (relayForms_.size() >= totalLimit) return std::nullopt;
   const QString nonce = accounts::newNonce();
   relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs, nextFormSerial_++});
   return nonce;
@@ -353,23 +402,97 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
   const auto state = single(query, QStringLiteral("state"));
   if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
     return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
-  // Only attempts this program began: any other request makes no form and holds no place. A shared
-  // backend's page serves browsers of other machines, whose programs cannot register here: it keeps
-  // the bounded table of forms alone.
-  if (!publicUrl_ && !isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
+  // Only attempts a program announced (this one directly, a shared server's clients over their
+  // connections): any other request makes no form and holds no place.
+  if (!isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
     return Reply::html(
         Status::NotFound,
         relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
   if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay();
+  if (oidc_) return oidcAuthorize(static_cast<quint16>(port->toUInt()), *state);
   const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
   if (!form)
     return Reply::html(
         Status::ServiceUnavailable,
         relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
-  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}));
+  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}, demoAccounts_));
+}
+
+void WebServer::setOidcRelay(std::unique_ptr<OidcRelay> relay) { oidc_ = std::move(relay); }
+
+QString WebServer::oidcRedirectUri() const { return baseUrl() + QLatin1String(kCallbackPath); }
+
+WebServer::Reply WebServer::oidcAuthorize(quint16 port, const QString& state) {
+  const std::optional<QString> key = newRelayForm(port, state);
+  if (!key)
+    return Reply::html(
+        Status::ServiceUnavailable,
+        relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
+  PendingRelay& pending = relayForms_[*key];
+  // Every authorization request of one attempt asks for the same nonce, which the program
+  // recognises its token by; the first token with it signs in, and it is used up then.
+  pending.nonce = accounts::relayAttemptNonce(state);
+  pending.codeVerifier =
+      accounts::randomText(64, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"));
+  accounts_.issueOidcNonce(pending.nonce, pending.expiresAtMs);
+  Reply reply = Reply::html(Status::SeeOther, {});
+  reply.headers.emplace_back("Location",
+                             oidc_->authorizationUrl(oidcRedirectUri(), *key, pending.nonce, pending.codeVerifier)
+                                 .toString(QUrl::FullyEncoded)
+                                 .toLatin1());
+  return reply;
+}
+
+void WebServer::oidcCallback(const HttpRequest& request, HttpResponder responder) {
+  const QUrlQuery query = queryOf(request);
+  const auto key = single(query, QStringLiteral("state"));
+  const auto found = key ? relayForms_.constFind(*key) : relayForms_.constEnd();
+  if (found == relayForms_.constEnd() || found->expiresAtMs <= accounts_.nowMs() || found->codeVerifier.isEmpty()) {
+    responder.respond(Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral(
+                                                          "Platnosť tejto žiadosti o prihlásenie vypršala alebo už "
+                                                          "bola použitá.")))
+                          .toResponse());
+    return;
+  }
+  // Each authorization answer is taken once: a replayed callback finds nothing.
+  const PendingRelay pending = *found;
+  relayForms_.remove(*key);
+  const auto back = [port = pending.port, state = pending.state](QUrlQuery answer) {
+    answer.addQueryItem(QStringLiteral("state"), state);
+    QUrl target(QStringLiteral("http://127.0.0.1/"));
+    target.setPort(port);
+    target.setQuery(answer);
+    Reply reply = Reply::html(Status::SeeOther, {});
+    reply.headers.emplace_back("Location", target.toString(QUrl::FullyEncoded).toLatin1());
+    return reply.toResponse();
+  };
+  if (const auto error = single(query, QStringLiteral("error"))) {
+    QUrlQuery answer;
+    answer.addQueryItem(QStringLiteral("error"), errorCodeOf(*error));
+    responder.respond(back(answer));
+    return;
+  }
+  const auto code = single(query, QStringLiteral("code"));
+  if (!code || code->isEmpty() || code->size() > 2048) {
+    QUrlQuery answer;
+    answer.addQueryItem(QStringLiteral("error"), QStringLiteral("invalid_request"));
+    responder.respond(back(answer));
+    return;
+  }
+  oidc_->exchange(*code, oidcRedirectUri(), pending.codeVerifier, pending.nonce,
+                  [responder, back](std::optional<QString> idToken, const QString& error) mutable {
+                    QUrlQuery answer;
+                    if (idToken)
+                      answer.addQueryItem(QStringLiteral("idToken"), *idToken);
+                    else
+                      answer.addQueryItem(QStringLiteral("error"), error);
+                    responder.respond(back(answer));
+                  });
 }
 
 WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
+  // With a provider there are no local accounts to pick.
+  if (oidc_) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   if (request.body.size() > kMaxFormBody)
     return Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť.")));
   const QUrlQuery form = parseForm(request.body);
@@ -400,11 +523,12 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
                 ? QStringLiteral("Zadaj platný e-mail.")
                 : QStringLiteral("Zadaj meno (najviac 100 znakov).");
         return Reply::html(Status::BadRequest,
-                           relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email));
+                           relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email, demoAccounts_));
       }
     } else if (!accounts_.relayIdentity(subject)) {
-      return Reply::html(Status::BadRequest, relayPageHtml(accounts_.relayIdentities(), *nonce,
-                                                           QStringLiteral("Tento účet neexistuje."), {}, {}));
+      return Reply::html(Status::BadRequest,
+                         relayPageHtml(accounts_.relayIdentities(), *nonce, QStringLiteral("Tento účet neexistuje."),
+                                       {}, {}, demoAccounts_));
     }
     QString token;
     try {

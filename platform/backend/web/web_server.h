@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,8 @@ namespace dorv::platform::backend::web {
 
 class FileHttpApi;
 class LoopbackHttpServer;
+class HttpResponder;
+class OidcRelay;
 class SecurityEventLog;
 struct HttpRequest;
 
@@ -54,6 +57,15 @@ class WebServer final : public QObject {
   // authority of `publicUrl` (the address its clients use) or 127.0.0.1:`listenPort`.
   // `log` hears one line per refused file request (never a token).
   void servePublic(const QUrl& publicUrl, quint16 listenPort, std::function<void(const QString&)> log = {});
+  // The relay page's local accounts on a server others reach: its page says in a banner that
+  // anyone can sign in as anyone.
+  void setDemoAccounts(bool demo) { demoAccounts_ = demo; }
+  // The Google sign-in through an OpenID Connect provider instead of the local accounts: the page
+  // sends the browser to the provider (code flow with PKCE), whose answer comes back to
+  // "/desktop-login/callback"; only a verified ID token goes on to the program's listener.
+  void setOidcRelay(std::unique_ptr<OidcRelay> relay);
+  // The address the provider sends the browser back to (register it with the provider).
+  QString oidcRedirectUri() const;
   // Serves a connection accepted by the backend server program's listener; takes ownership.
   void adopt(QTcpSocket* socket);
   quint16 port() const { return port_; }
@@ -72,6 +84,10 @@ class WebServer final : public QObject {
   // answers any other with 404, so that made-up page requests hold no place at all. An attempt
   // stays registered for kRelayFormLifetimeMs; the newest kMaxRelayAttempts are kept.
   void registerRelayAttempt(quint16 port, const QString& state);
+  // The same for a program on another machine, announced over its connection from `client`: each
+  // address keeps its newest kMaxRelayAttemptsPerAddress attempts (a new one replaces that
+  // address's oldest); false when kMaxPublicRelayAttempts of other addresses fill every place.
+  bool registerRelayAttempt(const QHostAddress& client, quint16 port, const QString& state);
 
   // Pending relay forms: at most this many in all, and at most kMaxRelayFormsPerAttempt for one
   // sign-in attempt. A new form of an attempt replaces that attempt's oldest one; when all places
@@ -80,6 +96,8 @@ class WebServer final : public QObject {
   static constexpr int kMaxPendingRelayForms = 256;
   static constexpr int kMaxRelayFormsPerAttempt = 8;
   static constexpr int kMaxRelayAttempts = 16;
+  static constexpr int kMaxRelayAttemptsPerAddress = 4;
+  static constexpr int kMaxPublicRelayAttempts = 1024;
   static constexpr qint64 kRelayFormLifetimeMs = 15 * 60 * 1000;
 
  private:
@@ -88,8 +106,13 @@ class WebServer final : public QObject {
     QString state;
     qint64 expiresAtMs = 0;
     quint64 serial = 0;  // order of making
+    // An authorization request at the provider (keyed by its own state): its nonce and PKCE
+    // verifier. Empty for a form of the local accounts.
+    QString nonce;
+    QString codeVerifier;
   };
   struct RelayAttempt {
+    QString client;  // the announcing connection's address; empty for this program's own
     quint16 port = 0;
     QString state;
     qint64 expiresAtMs = 0;
@@ -99,6 +122,8 @@ class WebServer final : public QObject {
   Reply route(const HttpRequest& request);
   Reply relayGet(const HttpRequest& request);
   Reply relayPost(const HttpRequest& request);
+  Reply oidcAuthorize(quint16 port, const QString& state);
+  void oidcCallback(const HttpRequest& request, HttpResponder responder);
   static Reply otherUsersRelay();
   Reply download(const HttpRequest& request, bool headOnly);
   Reply recordSecurityEvent(const HttpRequest& request);
@@ -117,6 +142,8 @@ class WebServer final : public QObject {
   std::optional<QUrl> publicUrl_;
   std::function<void(const QString&)> log_;
   QHash<QString, PendingRelay> relayForms_;
+  bool demoAccounts_ = false;
+  std::unique_ptr<OidcRelay> oidc_;
   quint64 nextFormSerial_ = 0;
 };
 

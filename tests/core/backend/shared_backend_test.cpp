@@ -16,6 +16,7 @@
 
 #include "core/backend/auth_token_source.h"
 #include "platform/auth/auth_exception.h"
+#include "platform/backend/transport/network_accounts.h"
 #include "platform/backend/transport/wire_codec.h"
 #include "platform/storage/file_backend.h"
 #include "platform/storage/storage_types.h"
@@ -439,10 +440,63 @@ TEST_F(BackendProgramTest, ServesOverTlsWithItsCertificateAndAPlainClientIsNotSe
     else
       EXPECT_EQ(code, QStringLiteral("retry-limit-exceeded"));
   }
+
+  // Other machines get the relay page's local accounts, which anyone may pick, only when asked for
+  // in so many words.
+  process_.terminate();
+  const QStringList beyond = {"--listen",  "0.0.0.0:0", "--tls-cert",   cert,
+                              "--tls-key", key,         "--public-url", "https://gym.example:8787"};
+  EXPECT_FALSE(process_.start(data, beyond));
+  EXPECT_TRUE(process_.output().contains("give --demo-accounts")) << process_.output().toStdString();
+  ASSERT_TRUE(process_.start(data, beyond + QStringList{"--demo-accounts"})) << process_.output().toStdString();
+  EXPECT_TRUE(process_.output().contains("anyone who reaches the sign-in page can sign in as anyone"))
+      << process_.output().toStdString();
 }
 
 // The web server shares the WebSocket's port and answers only requests addressed to the public
 // address (or its loopback one); clients learn the public address from the hello.
+// The relay page serves the sign-in attempts programs announced over their connections, each
+// address keeping its newest few: made-up page requests, however many, hold no place and turn
+// nobody away.
+TEST_F(BackendProgramTest, TheRelayPageServesOnlyAttemptsAnnouncedOverAConnection) {
+  ASSERT_TRUE(process_.start(dir_.filePath("backend"))) << process_.output().toStdString();
+  const auto page = [&](int port, const QString& state) {
+    QNetworkAccessManager network;
+    QNetworkReply* reply =
+        network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=%2&state=%3")
+                                             .arg(process_.port())
+                                             .arg(port)
+                                             .arg(state))));
+    EXPECT_TRUE(SharedBackendTest::waitFor([&] { return reply->isFinished(); }));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    return status;
+  };
+  for (int i = 0; i < 300; ++i)
+    ASSERT_EQ(page(40000 + i, QStringLiteral("made-up-attempt-%1-abcdef").arg(i)), 404) << i;
+
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  backend::NetworkTransport client(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return client.isConnected(); }));
+  const auto announce = [&](quint16 port, const QString& state) {
+    auto announced = capture(backend::NetworkAccountBackend::registerRelayAttempt(client, port, state));
+    EXPECT_TRUE(SharedBackendTest::waitFor([&] { return announced->done; }));
+    return !announced->error;
+  };
+  ASSERT_TRUE(announce(50123, "state-of-the-first-attempt"));
+  EXPECT_EQ(page(50123, "state-of-the-first-attempt"), 200) << "after the flood, an announced attempt is served";
+  EXPECT_EQ(page(50123, "state-of-another-attempt-x"), 404);
+  EXPECT_FALSE(announce(50124, "short")) << "a state of the relay's form only";
+  // One address keeps its newest attempts: the oldest makes room.
+  for (quint16 port = 50124; port < 50124 + 4; ++port)
+    ASSERT_TRUE(announce(port, QStringLiteral("state-of-attempt-%1-abcd").arg(port)));
+  EXPECT_EQ(page(50123, "state-of-the-first-attempt"), 404);
+  EXPECT_EQ(page(50127, "state-of-attempt-50127-abcd"), 200);
+}
+
 TEST_F(BackendProgramTest, TheWebServerOnTheSamePortAnswersOnlyItsPublicAddress) {
   for (const char* wrong : {"ftp://gym.example", "http://gym.example/path", "http://user@gym.example", "gym"}) {
     EXPECT_FALSE(process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", wrong})) << wrong;
@@ -451,6 +505,18 @@ TEST_F(BackendProgramTest, TheWebServerOnTheSamePortAnswersOnlyItsPublicAddress)
   ASSERT_TRUE(
       process_.start(dir_.filePath("backend"), {"--listen", "127.0.0.1:0", "--public-url", "http://gym.example:9999"}))
       << process_.output().toStdString();
+  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
+  backend::NetworkTransport::Options o;
+  o.url = QUrl(process_.url());
+  o.scheduler = &retries;
+  backend::NetworkTransport client(o);
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return client.isConnected(); }));
+  EXPECT_EQ(client.webUrl(), QStringLiteral("http://gym.example:9999"));
+  // The page serves an attempt the program announced over its connection.
+  auto announced =
+      capture(backend::NetworkAccountBackend::registerRelayAttempt(client, 50123, "state-of-the-host-test"));
+  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return announced->done; }));
+  ASSERT_FALSE(announced->error);
   const QString page =
       QStringLiteral("http://127.0.0.1:%1/desktop-login/?port=50123&state=state-of-the-host-test").arg(process_.port());
   const QList<std::pair<QByteArray, int>> hosts = {
@@ -468,14 +534,6 @@ TEST_F(BackendProgramTest, TheWebServerOnTheSamePortAnswersOnlyItsPublicAddress)
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status) << host.toStdString();
     delete reply;
   }
-
-  async::FakeScheduler retries{QDateTime::currentDateTimeUtc()};
-  backend::NetworkTransport::Options o;
-  o.url = QUrl(process_.url());
-  o.scheduler = &retries;
-  backend::NetworkTransport client(o);
-  ASSERT_TRUE(SharedBackendTest::waitFor([&] { return client.isConnected(); }));
-  EXPECT_EQ(client.webUrl(), QStringLiteral("http://gym.example:9999"));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "core/backend/program_backend.h"
 #include "core/config/app_config.h"
 #include "platform/auth/auth_client.h"
+#include "platform/backend/transport/network_accounts.h"
+#include "platform/backend/transport/network_transport.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"
@@ -58,8 +60,11 @@ Answer request(const QByteArray& method, const QUrl& url, const QByteArray& body
 }
 
 // The ID token the relay page at `base` gives a new account, as the desktop sign-in gets it.
-QString relayToken(const QString& base, const QString& name) {
+QString relayToken(const QString& base, const QString& name, backend::NetworkTransport& connection) {
   const QString state = QStringLiteral("state-of-the-shared-program");
+  // The page serves the attempts the program announced over its connection.
+  auto announced = capture(backend::NetworkAccountBackend::registerRelayAttempt(connection, 50123, state));
+  if (!processEventsUntil([&] { return announced->done; }) || announced->error) return {};
   const Answer page = request("GET", QUrl(base + "/desktop-login/?port=50123&state=" + state));
   static const QRegularExpression nonce(QStringLiteral("name=\"form\" value=\"([^\"]+)\""));
   const QRegularExpressionMatch m = nonce.match(QString::fromUtf8(page.body));
@@ -86,7 +91,7 @@ TEST(SharedProgramChild, RunsAsTheParentSays) {
   ASSERT_TRUE(client.shared());
   ASSERT_TRUE(processEventsUntil([&] { return client.shared()->isConnected(); }));
 
-  const QString token = relayToken(client.servicesBaseUrl(), "Ema");
+  const QString token = relayToken(client.servicesBaseUrl(), "Ema", *client.shared());
   ASSERT_FALSE(token.isEmpty()) << "the server's relay page gave no token";
   auto in = capture(client.auth().signInWithCredential(auth::GoogleAuthProvider::credential(token)));
   ASSERT_TRUE(processEventsUntil([&] { return in->done; }));

@@ -104,8 +104,10 @@ class RelayTest : public ::testing::Test {
   QTemporaryDir dir_;
   platform::backend::web::EmbeddedServices services_{dir_.path(), {"dorv-test", "bucket", {}}};
   RecordingLauncher launcher_;
-  WindowsGoogleAuth relay_{QUrl(services_.baseUrl()), launcher_, fake_, [this](quint16 port, const QString& state) {
+  WindowsGoogleAuth relay_{QUrl(services_.baseUrl()), launcher_, fake_,
+                           [this](quint16 port, const QString& state) -> platform::async::Task<void> {
                              services_.webServer().registerRelayAttempt(port, state);
+                             co_return;
                            }};
   QString subject_;
 };

@@ -309,7 +309,10 @@ TEST_F(NewUserEndToEndTest, SignsInAndProvesTheDeletionThroughTheRelayPageInChro
   ASSERT_TRUE(web.start());
   ChromiumLauncher browser(chromium);
   auth::WindowsGoogleAuth relay(QUrl(web.baseUrl()), browser, fake_,
-                                [&web](quint16 port, const QString& state) { web.registerRelayAttempt(port, state); });
+                                [&web](quint16 port, const QString& state) -> platform::async::Task<void> {
+                                  web.registerRelayAttempt(port, state);
+                                  co_return;
+                                });
   auth::AuthEnvironment env = environment();
   env.googleCredential = [&relay] { return relay.credential(); };
   repository_ = std::make_unique<auth::AuthRepositoryImpl>(env);

@@ -116,9 +116,13 @@ HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const 
   return answer;
 }
 
-std::optional<QString> relayIdToken(const QString& webUrl, const QString& name) {
+std::optional<QString> relayIdToken(const QString& webUrl, const QString& name,
+                                    platform::backend::NetworkTransport& transport) {
   QNetworkAccessManager network;
   const QString state = QStringLiteral("state-%1-0123456789").arg(qHash(name));
+  // The page serves the attempts the program announced over its connection.
+  auto announced = capture(platform::backend::NetworkAccountBackend::registerRelayAttempt(transport, 53123, state));
+  if (!processEventsUntil([&] { return announced->done; }, 30000) || announced->error) return std::nullopt;
   const HttpAnswer page =
       http(network, "GET", QUrl(webUrl + QStringLiteral("/desktop-login/?port=53123&state=") + state));
   if (page.status != 200) return std::nullopt;
@@ -185,7 +189,7 @@ bool GymClient::signIn(const QString& name, QString* error) {
     return false;
   };
   if (!wait_([&] { return transport->isConnected(); })) return fail(QStringLiteral("never connected"));
-  const std::optional<QString> idToken = relayIdToken(webUrl_, name);
+  const std::optional<QString> idToken = relayIdToken(webUrl_, name, *transport);
   if (!idToken || idToken->isEmpty()) return fail(QStringLiteral("the relay page gave no token"));
   auto in = capture(auth->signInWithCredential(platform::auth::GoogleAuthProvider::credential(*idToken)));
   if (!wait_([&] { return in->done; })) return fail(QStringLiteral("no sign-in answer"));

@@ -88,9 +88,11 @@ struct HttpAnswer {
 HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body = {},
                 const QByteArray& contentType = {});
 
-// A new climber's Google credential as the desktop sign-in gets it: the server's relay page, a new
-// account typed into its form, and the ID token of the answer's redirect to the loopback listener.
-std::optional<QString> relayIdToken(const QString& webUrl, const QString& name);
+// A new climber's Google credential as the desktop sign-in gets it: the attempt announced over the
+// program's connection, the server's relay page, a new account typed into its form, and the ID
+// token of the answer's redirect to the loopback listener.
+std::optional<QString> relayIdToken(const QString& webUrl, const QString& name,
+                                    platform::backend::NetworkTransport& transport);
 
 // Runs what the test's clients need until `done`, within a bounded time; false when it ran out.
 using WaitUntil = std::function<bool(const std::function<bool()>& done)>;
