@@ -4,13 +4,18 @@
 // table of the same items (b: prepare once, bind, step, build the rows), at 10,000 and 100,000
 // documents. Reported: both medians with min and max, and the median ratio a/b.
 //
-// Run: build/ci/bench/bench --benchmark_filter='CacheGetPaired'
+// BM_ResultFreePaired: how long the calling thread is held when a get result of 100,000 documents
+// goes (a: the snapshot dropped; a large one is handed to a pool thread) against freeing the same
+// documents where they are (b: a vector of the same document snapshots), paired per iteration.
+//
+// Run: build/ci/bench/bench --benchmark_filter='CacheGetPaired|ResultFreePaired'
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <vector>
@@ -155,7 +160,49 @@ void BM_CacheGetPaired_EqualityOrderLimit50(benchmark::State& state) {
   state.counters["ratio"] = medianOf(ratios);
 }
 
+std::vector<DocumentSnapshot> documentsOf(int count) {
+  std::vector<DocumentSnapshot> docs;
+  docs.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const QString path = QStringLiteral("items/") + itemId(i);
+    docs.emplace_back(
+        path,
+        LocalDocument{
+            Document{path, Map{{"group", i % kGroups}, {"n", i}, {"name", QStringLiteral("Item %1").arg(i)}}, {}, {}},
+            false, nullptr},
+        true);
+  }
+  return docs;
+}
+
+void BM_ResultFreePaired_HundredThousand(benchmark::State& state) {
+  std::vector<double> ta, tb, ratios;
+  for (auto _ : state) {
+    std::optional<QuerySnapshot> result(QuerySnapshot(QuerySnapshot::DocumentList(documentsOf(100'000)), {}, {}));
+    std::optional<std::vector<DocumentSnapshot>> plain(documentsOf(100'000));
+    QElapsedTimer t;
+    t.start();
+    result.reset();
+    const qint64 mid = t.nsecsElapsed();
+    plain.reset();
+    const qint64 end = t.nsecsElapsed();
+    QThreadPool::globalInstance()->waitForDone();
+    ta.push_back(double(mid) / 1e6);
+    tb.push_back(double(end - mid) / 1e6);
+    ratios.push_back(ta.back() / std::max(tb.back(), 1e-6));
+  }
+  state.counters["a_ms"] = medianOf(ta);
+  state.counters["a_min"] = *std::min_element(ta.begin(), ta.end());
+  state.counters["a_max"] = *std::max_element(ta.begin(), ta.end());
+  state.counters["b_ms"] = medianOf(tb);
+  state.counters["b_min"] = *std::min_element(tb.begin(), tb.end());
+  state.counters["b_max"] = *std::max_element(tb.begin(), tb.end());
+  state.counters["ratio"] = medianOf(ratios);
+}
+
 }  // namespace cache_get_bench
+
+BENCHMARK(cache_get_bench::BM_ResultFreePaired_HundredThousand)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(cache_get_bench::BM_CacheGetPaired_EqualityOrderLimit50)
     ->Arg(10'000)

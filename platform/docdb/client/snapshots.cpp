@@ -1,5 +1,9 @@
 #include "platform/docdb/client/snapshots.h"
 
+#include <QThreadPool>
+
+#include <atomic>
+
 namespace dorv::platform::docdb {
 
 namespace {
@@ -74,5 +78,22 @@ bool DocumentSnapshot::operator==(const DocumentSnapshot& other) const {
   return local_->hasPendingWrites == other.local_->hasPendingWrites &&
          Value(local_->document.data).identical(Value(other.local_->document.data));
 }
+
+namespace {
+std::atomic<qint64> freedOnPool{0};
+}  // namespace
+
+QuerySnapshot::~QuerySnapshot() {
+  if (docs_.size() + changes_.size() < kFreeElsewhere) return;
+  QThreadPool* pool = QThreadPool::globalInstance();
+  // (At the very end of the process the pool is gone: freed here then.)
+  if (!pool) return;
+  auto garbage =
+      std::make_shared<std::pair<DocumentList, std::vector<DocumentChange>>>(std::move(docs_), std::move(changes_));
+  pool->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+  ++freedOnPool;
+}
+
+qint64 QuerySnapshot::freedElsewhere() { return freedOnPool.load(); }
 
 }  // namespace dorv::platform::docdb

@@ -89,6 +89,16 @@ class QuerySnapshot {
   QuerySnapshot() = default;
   QuerySnapshot(DocumentList docs, std::vector<DocumentChange> changes, SnapshotMetadata metadata)
       : docs_(std::move(docs)), changes_(std::move(changes)), metadata_(metadata) {}
+  QuerySnapshot(const QuerySnapshot&) = default;
+  QuerySnapshot(QuerySnapshot&&) = default;
+  QuerySnapshot& operator=(const QuerySnapshot&) = default;
+  QuerySnapshot& operator=(QuerySnapshot&&) = default;
+  // A large result (kFreeElsewhere documents and changes or more) is let go on a pool thread:
+  // freeing 100,000 documents takes tens of milliseconds the caller (the UI) need not wait.
+  ~QuerySnapshot();
+  static constexpr size_t kFreeElsewhere = 2000;
+  // How many results went to a pool thread to be freed, since the process began (for tests).
+  static qint64 freedElsewhere();
 
   const DocumentList& docs() const { return docs_; }
   qsizetype size() const { return qsizetype(docs_.size()); }

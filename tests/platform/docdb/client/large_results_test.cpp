@@ -3,6 +3,8 @@
 // still shows, with the right metadata.
 #include "tests/platform/docdb/client/client_fixture.h"
 
+#include <QThreadPool>
+
 namespace dorv::platform::docdb::test {
 namespace {
 
@@ -324,6 +326,39 @@ TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
       EXPECT_EQ(alice->db->engine().readsSorted() - sortedBefore, source == Source::Server ? 0 : 1) << context;
     }
   }
+}
+
+// A large result is let go on a pool thread, a small one where it is dropped; a copy that lives on
+// keeps its documents either way.
+TEST(LargeResultFreeing, ALargeResultIsFreedOnAPoolThread) {
+  auto result = [](size_t size) {
+    std::vector<DocumentSnapshot> docs;
+    for (size_t i = 0; i < size; ++i) {
+      const QString path = item(int(i));
+      docs.emplace_back(path, LocalDocument{Document{path, {{"n", qint64(i)}}, {}, {}}, false, nullptr}, true);
+    }
+    return QuerySnapshot(QuerySnapshot::DocumentList(std::move(docs)), {}, {});
+  };
+  const struct {
+    const char* name;
+    size_t size;
+    qint64 elsewhere;
+  } cases[] = {{"small", 10, 0},
+               {"just below", QuerySnapshot::kFreeElsewhere - 1, 0},
+               {"large", QuerySnapshot::kFreeElsewhere, 1},
+               {"very large", 20'000, 1}};
+  for (const auto& c : cases) {
+    const qint64 before = QuerySnapshot::freedElsewhere();
+    std::optional<QuerySnapshot> kept;
+    {
+      const QuerySnapshot dropped = result(c.size);
+      kept = dropped;
+    }
+    EXPECT_EQ(QuerySnapshot::freedElsewhere() - before, c.elsewhere) << c.name;
+    ASSERT_EQ(size_t(kept->size()), c.size) << c.name;
+    EXPECT_EQ(numberOf(kept->docs()[c.size - 1]), qint64(c.size - 1)) << c.name;
+  }
+  QThreadPool::globalInstance()->waitForDone();
 }
 
 }  // namespace
