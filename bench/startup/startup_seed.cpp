@@ -80,13 +80,16 @@ int seed(const QString& folder) {
   for (int photo = 0, climber = 0; climber < kWalls * kRoutesPerWall; ++climber) {
     const QString name = QStringLiteral("Climber%1").arg(climber + 1);
     const auto identity = accounts.createRelayIdentity(name, name.toLower() + QStringLiteral("@example.org"));
-    const platform::auth::AuthCredential credential = platform::auth::GoogleAuthProvider::credential(
-        accounts.issueRelayToken(identity.subject, QStringLiteral("state-of-the-start-up-seed-%1").arg(climber, 4, 10, QLatin1Char('0'))));
+    const platform::auth::AuthCredential credential =
+        platform::auth::GoogleAuthProvider::credential(accounts.issueRelayToken(
+            identity.subject, QStringLiteral("state-of-the-start-up-seed-%1").arg(climber, 4, 10, QLatin1Char('0'))));
     auth::AuthEnvironment environment;
     environment.auth = program->auth;
     environment.db = program->db;
     environment.googleCredential =
-        [credential]() -> platform::async::Task<std::optional<platform::auth::AuthCredential>> { co_return credential; };
+        [credential]() -> platform::async::Task<std::optional<platform::auth::AuthCredential>> {
+      co_return credential;
+    };
     auth::AuthRepositoryImpl signIn(environment);
     if (!await(signIn.signIn(auth::AuthProviderKind::google), "the sign-in")) return 1;
     const QString uid = program->auth->currentUser()->uid;
