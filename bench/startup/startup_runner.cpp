@@ -5,14 +5,18 @@
 // time, CPU time (user + system, from wait4) and peak RSS. Three ways to start:
 //   fresh     a new, empty data folder every round (the onboarding screen);
 //   existing  one data folder that an earlier start filled (the onboarding screen again);
-//   login     a data folder whose onboarding was seen (the sign-in screen).
-// Printed per way: the medians of both, the ratio of the medians and the median of the rounds'
-// ratios (wall and CPU), with the spread of the rounds' wall ratios (the 10th and 90th percentile).
+//   login     a data folder whose onboarding was seen (the sign-in screen);
+//   home      a data folder with a climber signed in on its embedded backend, two walls and eight
+//             routes with photos (made by startup_seed beside the runner, through the program's
+//             own repositories): the home screen with its route cards.
+// Printed per way: the medians of both (with the program's fastest and slowest wall time), the
+// ratio of the medians and the median of the rounds' ratios (wall and CPU), with the spread of the
+// rounds' wall ratios (the 10th and 90th percentile).
 // With --reference (an earlier build of the program, e.g. a copy of its bundle) that build runs in
 // the same rounds too: a row for it against the bare window, and a row "d/ref" for the program
 // against it.
 //
-//   build/dev/bench/startup_runner [--rounds N] [--modes fresh,existing,login]
+//   build/dev/bench/startup_runner [--rounds N] [--modes fresh,existing,login,home]
 //                                  [--program <dorv>] [--bare <bare_window>] [--reference <dorv>]
 // By default the programs are found beside the runner (bare_window) and in ../bundle (dorv), and
 // Qt runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -47,15 +51,17 @@ struct Run {
 
 struct Options {
   int rounds = 100;
-  std::vector<std::string> modes{"fresh", "existing", "login"};
+  std::vector<std::string> modes{"fresh", "existing", "login", "home"};
   fs::path program;
   fs::path bare;
   fs::path reference;  // an earlier build of the program, measured in the same rounds
+  fs::path seed;       // fills the data folder of the signed-in start
 };
 
 // Starts the program with the extra environment and waits for it; exits the runner when it fails,
 // so that a figure never comes from a program that did not draw its frame.
-Run runOnce(const fs::path& program, const std::vector<std::string>& extra) {
+Run runOnce(const fs::path& program, const std::vector<std::string>& extra,
+            const std::vector<std::string>& arguments = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry(*e);
@@ -69,7 +75,10 @@ Run runOnce(const fs::path& program, const std::vector<std::string>& extra) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string path = program.string();
-  char* argv[] = {path.data(), nullptr};
+  std::vector<std::string> args = arguments;
+  std::vector<char*> argv{path.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -78,7 +87,7 @@ Run runOnce(const fs::path& program, const std::vector<std::string>& extra) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     std::fprintf(stderr, "startup_runner: cannot start %s: %s\n", path.c_str(), std::strerror(spawned));
@@ -123,10 +132,12 @@ fs::path newFolder() {
 
 // The data folder of a way to start for one program, made before its rounds; none for "fresh",
 // which makes one per round.
-fs::path prepare(const std::string& mode, const fs::path& program) {
+fs::path prepare(const std::string& mode, const fs::path& program, const Options& options) {
   if (mode == "fresh") return {};
   const fs::path folder = newFolder();
-  if (mode == "login") {
+  if (mode == "home") {
+    runOnce(options.seed, {"DORV_DATA_DIR=" + folder.string()}, {folder.string()});
+  } else if (mode == "login") {
     // The onboarding's last page stores this before it opens the sign-in screen.
     std::ofstream(folder / "preferences.json") << "{\"onboarding_seen\": true}\n";
   }
@@ -151,10 +162,13 @@ void printRow(const std::string& mode, const char* name, int rounds, const std::
   }
   const double bareWall = median(field(bare, &Run::wallMs)), programWall = median(field(program, &Run::wallMs));
   const double bareCpu = median(field(bare, &Run::cpuMs)), programCpu = median(field(program, &Run::cpuMs));
-  std::printf("%-9s %-5s %6d %9.1f %9.1f %7.2fx %7.2fx  [%4.2f..%4.2f] %9.1f %9.1f %7.2fx %7.2fx %7.1f %7.1f\n",
-              mode.c_str(), name, rounds, bareWall, programWall, programWall / bareWall, median(wallRatios),
-              quantile(wallRatios, 0.1), quantile(wallRatios, 0.9), bareCpu, programCpu, programCpu / bareCpu,
-              median(cpuRatios), median(field(bare, &Run::rssMb)), median(field(program, &Run::rssMb)));
+  const std::vector<double> programWalls = field(program, &Run::wallMs);
+  std::printf(
+      "%-9s %-5s %6d %9.1f %9.1f %7.1f %7.1f %7.2fx %7.2fx  [%4.2f..%4.2f] %9.1f %9.1f %7.2fx %7.2fx %7.1f %7.1f\n",
+      mode.c_str(), name, rounds, bareWall, programWall, quantile(programWalls, 0), quantile(programWalls, 1),
+      programWall / bareWall, median(wallRatios), quantile(wallRatios, 0.1), quantile(wallRatios, 0.9), bareCpu,
+      programCpu, programCpu / bareCpu, median(cpuRatios), median(field(bare, &Run::rssMb)),
+      median(field(program, &Run::rssMb)));
 }
 
 void measure(const std::string& mode, const Options& options) {
@@ -169,7 +183,7 @@ void measure(const std::string& mode, const Options& options) {
   std::vector<Contender> contenders{{options.bare, true, {}, {}}, {options.program, false, {}, {}}};
   if (!options.reference.empty()) contenders.push_back({options.reference, false, {}, {}});
   for (Contender& c : contenders)
-    if (!c.bare) c.kept = prepare(mode, c.path);
+    if (!c.bare) c.kept = prepare(mode, c.path, options);
   // A round of each before counting: the first starts read the libraries from the disk.
   runOnce(options.bare, {});
   const std::size_t n = contenders.size();
@@ -218,6 +232,7 @@ int main(int argc, char** argv) {
   const fs::path self = fs::canonical(fs::path("/proc/self/exe"));
   options.bare = self.parent_path() / "bare_window";
   options.program = self.parent_path().parent_path() / "bundle" / "dorv";
+  options.seed = self.parent_path() / "startup_seed";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -233,20 +248,21 @@ int main(int argc, char** argv) {
       options.reference = argv[++i];
     } else {
       std::fprintf(stderr,
-                   "usage: %s [--rounds N] [--modes fresh,existing,login] [--program dorv] [--bare bare_window]"
+                   "usage: %s [--rounds N] [--modes fresh,existing,login,home] [--program dorv] [--bare bare_window]"
                    " [--reference dorv]\n",
                    argv[0]);
       return 2;
     }
   }
   for (const std::string& mode : options.modes)
-    if (mode != "fresh" && mode != "existing" && mode != "login") {
+    if (mode != "fresh" && mode != "existing" && mode != "login" && mode != "home") {
       std::fprintf(stderr, "startup_runner: unknown way to start \"%s\"\n", mode.c_str());
       return 2;
     }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::printf("%-9s %-5s %6s %9s %9s %8s %8s  %-12s %9s %9s %8s %8s %7s %7s\n", "start", "what", "rounds", "base_ms",
-              "prog_ms", "ratio", "paired", "p10..p90", "base_cpu", "prog_cpu", "ratio", "paired", "baseMB", "progMB");
+  std::printf("%-9s %-5s %6s %9s %9s %7s %7s %8s %8s  %-12s %9s %9s %8s %8s %7s %7s\n", "start", "what", "rounds",
+              "base_ms", "prog_ms", "min", "max", "ratio", "paired", "p10..p90", "base_cpu", "prog_cpu", "ratio",
+              "paired", "baseMB", "progMB");
   for (const std::string& mode : options.modes) measure(mode, options);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -36,6 +37,7 @@
 #include "platform/functions/endpoints.h"
 #include "core/session/session_rescue.h"
 #include "core/session/session_root.h"
+#include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "platform/async/completer.h"
 #include "platform/async/frame_hooks.h"
@@ -191,6 +193,11 @@ int appMain(engine::EngineContext& context) {
   // the splash page instead of staying closed.
   context.deferFirstFrame();
   FirstScreen::expect([&context] { context.allowFirstFrame(); });
+  // The first screen shows its photos' placeholders: the photos are fetched and decoded on the
+  // turn after its frame is on screen.
+  holdViewImageLoads();
+  context.addPostFrameCallback(
+      [] { QTimer::singleShot(0, QCoreApplication::instance(), [] { releaseViewImageLoads(); }); });
   platform::async::defaultScheduler().after(kFirstScreenPatience, [] { FirstScreen::release(); });
   // Every update of the window is timed for the crash reporter's slow-frame breadcrumb.
   new platform::async::FrameTimingMonitor(context.view()->window(), hooks);

@@ -63,7 +63,47 @@ std::shared_ptr<ImageLoader> imageLoaderIn(platform::state::ProviderContainer* c
   return container ? container->read(imageLoaderProvider) : deviceImageLoader();
 }
 
+namespace {
+
+struct ImageLoadHold {
+  bool held = false;
+  int waiting = 0;
+  async::Completer<void> released;
+};
+
+ImageLoadHold& imageLoadHold() {
+  static ImageLoadHold hold;
+  return hold;
+}
+
+}  // namespace
+
+void holdViewImageLoads() {
+  ImageLoadHold& hold = imageLoadHold();
+  if (hold.held) return;
+  hold.held = true;
+  hold.released = async::Completer<void>();
+}
+
+void releaseViewImageLoads() {
+  ImageLoadHold& hold = imageLoadHold();
+  if (!hold.held) return;
+  hold.held = false;
+  // Taken out first: a load resumed here may hold again.
+  async::Completer<void> released = std::exchange(hold.released, async::Completer<void>());
+  released.complete();
+}
+
+int heldViewImageLoads() { return imageLoadHold().waiting; }
+
 async::Task<ImageLoader*> ViewImageLoader::resolve(const QWidget* view, async::AliveToken alive) {
+  if (ImageLoadHold& hold = imageLoadHold(); hold.held) {
+    ++hold.waiting;
+    async::Task<void> released = hold.released.future();
+    co_await released;
+    --hold.waiting;
+    if (!alive) co_return nullptr;
+  }
   if (!loader_ && !platform::state::ProviderScope::containerOf(view)) {
     // Not under a scope yet: its layout puts it there within this turn.
     async::Completer<void> nextTurn;

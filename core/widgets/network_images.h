@@ -48,6 +48,14 @@ std::shared_ptr<ImageLoader> imageLoaderOf(const QWidget* context);
 // The loader of `container`; the device layer's when it is null.
 std::shared_ptr<ImageLoader> imageLoaderIn(platform::state::ProviderContainer* container);
 
+// Start-up holds the photos of views until the window's first frame is on screen: the first screen
+// shows their placeholders, and no photo is fetched or decoded before it. The loads of views that
+// asked meanwhile start when it lets go (at once when nothing holds them).
+void holdViewImageLoads();
+void releaseViewImageLoads();
+// The views' loads waiting for the release now.
+int heldViewImageLoads();
+
 // The loader of one view. Views start loading in their constructors, before a layout puts them
 // under a provider scope: one under a scope has its loader at once; one without waits for the next
 // event-loop turn and takes the loader of the scope it sits under then (the device layer's when

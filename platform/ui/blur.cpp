@@ -355,24 +355,27 @@ void paintShadow(QPainter& painter, const QRectF& rect, double radius, const Sha
   radius = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
   const double sigma = sigmaForBlurRadius(shadow.blurRadius);
   // The square whose shadow is cut in nine: its middle lies beyond the corners' arcs and their
-  // blur, so one column and one row there stand for any length of edge.
+  // blur, so one column and one row there stand for any length of edge. A card that is long in
+  // one direction only (a row of a list, a thin bar) is cut along that one: its shadow is blurred
+  // at the side's length there and kept for every length.
   const double side = 2 * (std::ceil(radius + std::max(0.0, shadow.spread) + 3 * sigma) + 2) + 1;
-  if (rect.width() >= side && rect.height() >= side) {
+  const bool cutAcross = rect.width() >= side, cutAlong = rect.height() >= side;
+  if (cutAcross || cutAlong) {
+    const QSizeF piece(cutAcross ? side : rect.width(), cutAlong ? side : rect.height());
     QByteArray key = shadowKey(shadow, dpr);
     {
       QDataStream out(&key, QIODevice::Append);
-      out << QByteArray("nine") << radius << side;
+      out << QByteArray("nine") << radius << piece.width() << piece.height();
     }
     const ShadowImage& entry = cachedShadow(key, [&] {
       QPainterPath square;
-      square.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+      square.addRoundedRect(QRectF(QPointF(0, 0), piece), radius, radius);
       ShadowImage made;
       made.image = countedShadow(square, shadow, dpr, &made.origin);
       return made;
     });
     const QSizeF imageSize = QSizeF(entry.image.size()) / dpr;
-    const QRectF target(rect.topLeft() + entry.origin + shadow.offset,
-                        QSizeF(imageSize.width() + rect.width() - side, imageSize.height() + rect.height() - side));
+    const QRectF target(rect.topLeft() + entry.origin + shadow.offset, imageSize + rect.size() - piece);
     drawNinePatch(painter, entry.image, target);
     return;
   }

@@ -80,6 +80,33 @@ TEST(DorvNetworkImageTest, AViewBuiltOutsideAScopeLoadsThroughTheScopeItJoins) {
   EXPECT_EQ(use.loader.pending.size(), 3);
 }
 
+// Start-up holds the photos until the first frame: views built meanwhile show their placeholders
+// and load nothing; on the release each view still there loads once.
+TEST(DorvNetworkImageTest, HeldLoadsStartOnTheReleaseOnly) {
+  UseLoader use;
+  holdViewImageLoads();
+  auto* image = new DorvNetworkImage(QStringLiteral("https://files/a.jpg"), &use.scope);
+  auto* outside = new DorvNetworkImage(QStringLiteral("https://files/b.jpg"));
+  outside->setParent(&use.scope);
+  delete new DorvNetworkImage(QStringLiteral("https://files/gone.jpg"), &use.scope);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(use.loader.pending.isEmpty());
+  EXPECT_EQ(heldViewImageLoads(), 3);
+  EXPECT_TRUE(image->showsPlaceholder());
+  releaseViewImageLoads();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(heldViewImageLoads(), 0);
+  ASSERT_EQ(use.loader.pending.size(), 2);
+  EXPECT_EQ(use.loader.pending[0].url, QUrl(QStringLiteral("https://files/a.jpg")));
+  EXPECT_EQ(use.loader.pending[1].url, QUrl(QStringLiteral("https://files/b.jpg")));
+  use.loader.succeed(0, QSize(40, 20));
+  use.loader.succeed(1, QSize(40, 20));
+  EXPECT_EQ(image->state(), DorvNetworkImage::State::loaded);
+  // Nothing holds them now: a new view loads at once.
+  DorvNetworkImage later(QStringLiteral("https://files/c.jpg"), &use.scope);
+  EXPECT_EQ(use.loader.pending.size(), 3);
+}
+
 TEST(DorvNetworkImageTest, BrokenFileIsFetchedAgainOnce) {
   UseLoader use;
   DorvNetworkImage image(QStringLiteral("https://files/a.jpg"), &use.scope);

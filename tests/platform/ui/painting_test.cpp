@@ -167,6 +167,44 @@ TEST(BlurTest, CardShadowsAreANinePatchBlurredOnce) {
   }
 }
 
+// A card long in one direction only (a list row, a thin bar) is cut along that direction: its
+// shadow matches the whole shape's blur, and one blur serves every length of it.
+TEST(BlurTest, ThinCardShadowsAreBlurredOnceForEveryLength) {
+  const Shadow shadow{QColor(0x17, 0x69, 0xCC, 23), {0, 3}, 10, 0};
+  struct Case {
+    QSizeF size;
+    bool newPiece;  // the first of its thickness: its piece is blurred
+  };
+  const Case cases[] = {{{600, 40}, true}, {{1180, 40}, false}, {{36, 500}, true}, {{36, 260}, false}};
+  for (const qreal dpr : {1.0, 2.0}) {
+    for (const Case& c : cases) {
+      QImage cut((QSizeF(c.size.width() + 80, c.size.height() + 80) * dpr).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+      cut.setDevicePixelRatio(dpr);
+      cut.fill(Qt::transparent);
+      QImage whole = cut;
+      const QRectF card(QPointF(40, 40), c.size);
+      const int before = blurredShadows();
+      {
+        QPainter p(&cut);
+        paintShadow(p, card, 12, shadow);
+      }
+      EXPECT_EQ(blurredShadows() - before, c.newPiece ? 1 : 0) << c.size.width() << "x" << c.size.height();
+      {
+        QPainter p(&whole);
+        QPainterPath path;
+        path.addRoundedRect(card, 12, 12);
+        paintShadow(p, path, shadow);
+      }
+      int worst = 0;
+      for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+          worst = std::max(worst, std::abs(qAlpha(cut.pixel(x, y)) - qAlpha(whole.pixel(x, y))));
+      EXPECT_LE(worst, 6) << c.size.width() << "x" << c.size.height() << " at " << dpr;
+    }
+  }
+}
+
 // Every icon the program names in its sources (an icon view, button, badge or dialog given a name
 // written out) is one of the icon font's ligatures: a name the font does not know shows nothing.
 TEST(IconTest, EveryIconNameInTheSourcesIsALigatureOfTheIconFont) {
