@@ -22,6 +22,7 @@
 #include "core/data/program_document_writer.h"
 #include "core/data/quiet_task.h"
 #include "core/diagnostics/crash_reporter.h"
+#include "core/io/download.h"
 #include "core/navigation/app_recovery.h"
 #include "core/assets/assets.h"
 #include "core/backend/backend_client.h"
@@ -29,6 +30,7 @@
 #include "core/upload/close_while_uploading.h"
 #include "platform/device/directories.h"
 #include "platform/device/http_client.h"
+#include "platform/device/network_image_loader.h"
 #include "platform/device/preferences_store.h"
 #include "core/network/firestore_resilience_service.h"
 #include "core/services/security_event_reporter.h"
@@ -149,6 +151,8 @@ platform::async::Task<void> initializeBackend(engine::EngineContext& context) {
   BackendClient& backend = BackendClient::initialize(dataDirectory, options);
   // Photos stored by an earlier run name that run's web server: they load from this run's.
   platform::device::setSharedAddressResolver([](const QUrl& url) { return programDownloadAddress(url); });
+  // Files the backend's rules guard load for the signed-in user who may read them.
+  platform::device::NetworkImageLoader::shared().setCredentials(&backendDownloadHeaders);
   AuthSession::instance().follow(backend.auth());
   // The data services (crash reports, analytics, presence, security events) reach the backend here.
   DataBackend& data = DataBackend::process();

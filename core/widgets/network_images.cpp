@@ -1,5 +1,6 @@
 #include "core/widgets/network_images.h"
 
+#include "core/io/download.h"
 #include "core/router/locations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/badges.h"
@@ -45,7 +46,11 @@ class DeviceImageLoader final : public ImageLoader {
 };
 
 std::shared_ptr<ImageLoader> deviceImageLoader() {
-  static const auto device = std::make_shared<DeviceImageLoader>();
+  static const auto device = [] {
+    // Files the backend's rules guard load for the signed-in user who may read them.
+    platform::device::NetworkImageLoader::shared().setCredentials(&backendDownloadHeaders);
+    return std::make_shared<DeviceImageLoader>();
+  }();
   return device;
 }
 

@@ -241,7 +241,12 @@ async::Task<NetworkImageLoader::Fetched> NetworkImageLoader::fetchUnshared(QUrl 
     auto reading = header(std::move(*bytes));
     co_return co_await std::move(reading);
   }
-  auto request = http_->get(url, {}, timeout_);
+  HttpHeaders headers;
+  if (credentials_) {
+    auto naming = credentials_(url);
+    headers = co_await std::move(naming);
+  }
+  auto request = http_->get(url, std::move(headers), timeout_);
   const HttpResponse response = co_await std::move(request);
   if (response.status != 200)
     throw ImageLoadError("HTTP " + std::to_string(response.status) + " for " + url.toString().toStdString());

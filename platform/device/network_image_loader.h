@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -76,6 +77,11 @@ class NetworkImageLoader {
   bool evict(const QUrl& url);
 
   void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
+  // The headers a download of `url` carries besides the loader's own: the program names its
+  // signed-in user to its backend's web server (and to no other host) here. Asked before each
+  // download from the network, never for the caches.
+  using Credentials = std::function<async::Task<QList<QPair<QByteArray, QByteArray>>>(QUrl url)>;
+  void setCredentials(Credentials credentials) { credentials_ = std::move(credentials); }
   const ImageLoadStats& stats() const;
   void resetStats();
 
@@ -100,6 +106,7 @@ class NetworkImageLoader {
   QObject* diskCache_;
   bool sharedDiskCache_ = false;
   std::chrono::milliseconds timeout_{60000};
+  Credentials credentials_;
   std::shared_ptr<Shared> shared_;
 };
 

@@ -71,6 +71,9 @@ bool mayReadWallFile(const files::StorageRequest& r) {
 void addWallsStorageRules(files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("walls"), &mayWriteWallFile);
   rules.allowRead(QStringLiteral("walls"), &mayReadWallFile);
+  // A route's document carries its photos' download URLs to whoever could read it once: hiding the
+  // wall or the route must close them as well.
+  rules.guardDownloads(QStringLiteral("walls"));
 }
 
 }  // namespace dorv::walls

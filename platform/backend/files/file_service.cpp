@@ -562,15 +562,23 @@ QString FileService::downloadToken(const QString& idToken, const QString& bucket
   });
 }
 
-std::optional<Download> FileService::download(const QString& bucket, const QString& path, const QString& token) const {
+std::optional<Download> FileService::download(const QString& bucket, const QString& path, const QString& token,
+                                              const QString& idToken) const {
   if (bucket != bucket_ || !isValidObjectPath(path) || token.isEmpty()) return std::nullopt;
-  return withDatabase([&]() -> std::optional<Download> {
+  const auto found = withDatabase([&]() -> std::optional<Download> {
     auto q = db_->query(
         sql("SELECT blob, content_type, cache_control, size, download_token FROM {objects} WHERE path = ?"), {path});
     if (!q->step()) return std::nullopt;
     if (!constantTimeEquals(q->text(4).toLatin1(), token.toLatin1())) return std::nullopt;
     return Download{blobPath(q->text(0)), q->text(1), q->text(2), q->int64(3)};
   });
+  // The token first: a caller without the URL learns nothing from the rules' answer.
+  if (found && rules_.guardsDownloads(path)) {
+    const auto uid = callerOf(idToken);
+    if (!mayRead(uid, path) || !permitted(uid, path, StorageOp::Read))
+      refuse("unauthorized", QStringLiteral("The user may not read this object."));
+  }
+  return found;
 }
 
 }  // namespace dorv::platform::backend::files

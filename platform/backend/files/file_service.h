@@ -133,8 +133,11 @@ class FileService {
   // The object's download token, for a download URL; made on first request.
   QString downloadToken(const QString& idToken, const QString& bucket, const QString& path);
 
-  // For the web server: the object when `token` is its download token, else none.
-  std::optional<Download> download(const QString& bucket, const QString& path, const QString& token) const;
+  // For the web server: the object when `token` is its download token, else none. Below a folder
+  // whose downloads are guarded the read rules judge the caller of `idToken` (empty: signed out)
+  // too: "unauthorized" when they refuse, "unauthenticated" for an ID token that is not valid.
+  std::optional<Download> download(const QString& bucket, const QString& path, const QString& token,
+                                   const QString& idToken = {}) const;
 
   // Removes the objects at `paths` and every object below each of `folders` with the backend's own
   // rights (no token, no rules), for the backend's triggers once the documents they belong to are

@@ -69,6 +69,12 @@ bool StorageRules::hasReadRulesFor(const QString& path) const {
   return reads_.contains(path.section(QLatin1Char('/'), 0, 0));
 }
 
+void StorageRules::guardDownloads(const QString& topFolder) { guardedDownloads_.insert(topFolder); }
+
+bool StorageRules::guardsDownloads(const QString& path) const {
+  return guardedDownloads_.contains(path.section(QLatin1Char('/'), 0, 0));
+}
+
 StorageRules::WriteRule StorageRules::ownFolder() {
   return [](const StorageRequest& r) { return r.segments.size() >= 3 && r.segments.at(1) == r.uid; };
 }

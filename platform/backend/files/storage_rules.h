@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,10 @@ using RequestUid = std::optional<QString>;
 
 // The first condition of every read (contents, metadata, a download URL, lists): a signed-in
 // user. The read rules of the path's top folder judge next (StorageRules::mayRead).
-// A download URL carries the object's own token and does not pass these rules: that token is
-// handed out only to a caller the read rules let read the object (FileService::downloadToken).
+// A download URL carries the object's own token, handed out only to a caller the read rules let
+// read the object (FileService::downloadToken). Below a top folder whose files follow documents
+// (StorageRules::guardDownloads) its read rules judge the caller of a download URL as well; below
+// the others (avatars, which everyone sees by the URL a profile names) the token alone opens it.
 bool mayRead(const RequestUid& uid, const QString& path);
 
 // Read: an object's contents, metadata or download token; List: a folder's direct contents.
@@ -90,6 +93,11 @@ class StorageRules {
   bool hasRulesFor(const QString& path) const;
   // Whether the path's top folder has read rules (the others are read by every signed-in user).
   bool hasReadRulesFor(const QString& path) const;
+  // Download URLs of files below `topFolder` are served only to a caller its read rules let read
+  // the file (as of now), not to whoever holds the URL: for files whose documents can be hidden
+  // after the URL was handed out.
+  void guardDownloads(const QString& topFolder);
+  bool guardsDownloads(const QString& path) const;
 
   // Below `{topFolder}/{uid}/` only that user writes.
   static WriteRule ownFolder();
@@ -101,6 +109,7 @@ class StorageRules {
  private:
   QHash<QString, QList<WriteRule>> writes_;
   QHash<QString, QList<ReadRule>> reads_;
+  QSet<QString> guardedDownloads_;
 };
 
 }  // namespace dorv::platform::backend::files

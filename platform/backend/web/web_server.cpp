@@ -566,7 +566,20 @@ WebServer::Reply WebServer::download(const HttpRequest& request, bool headOnly) 
     return Reply::error(Status::BadRequest, QStringLiteral("Only media downloads with a token are served."));
   if (!files::isValidObjectPath(objectPath))
     return Reply::error(Status::BadRequest, QStringLiteral("Invalid object path."));
-  const auto found = files_.download(bucket, objectPath, *token);
+  // The caller, named as the file API names it: some folders' files are served only to a reader
+  // their rules admit, whoever holds the URL.
+  const QByteArray authorization = headerOf(request, "Authorization");
+  if (!authorization.isEmpty() && !authorization.startsWith("Bearer "))
+    return Reply::error(Status::Unauthorized, QStringLiteral("Unsupported authorization."));
+  std::optional<files::Download> found;
+  try {
+    found = files_.download(bucket, objectPath, *token, QString::fromLatin1(authorization.mid(7)));
+  } catch (const files::StorageServerError& e) {
+    if (e.code() == QLatin1String("unauthenticated"))
+      return Reply::error(Status::Unauthorized, QStringLiteral("The ID token is not valid."));
+    if (log_) log_(QStringLiteral("download refused: ") + objectPath);
+    return Reply::error(Status::Forbidden, QStringLiteral("Permission denied."));
+  }
   if (!found) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   auto file = std::make_shared<QFile>(found->filePath);
   if (!file->open(QIODevice::ReadOnly)) return Reply::error(Status::NotFound, QStringLiteral("Not found"));

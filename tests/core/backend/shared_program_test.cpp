@@ -21,6 +21,7 @@
 #include "core/backend/backend_client.h"
 #include "core/backend/program_backend.h"
 #include "core/config/app_config.h"
+#include "core/io/download.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/transport/network_accounts.h"
 #include "platform/backend/transport/network_transport.h"
@@ -129,6 +130,20 @@ TEST(SharedProgramChild, RunsAsTheParentSays) {
   ASSERT_TRUE(processEventsUntil([&] { return recorded->done; }));
   ASSERT_TRUE(recorded->value) << async::describeError(recorded->error).toStdString();
   EXPECT_EQ(recorded->value->status, 200) << recorded->value->body.toStdString();
+
+  // Downloads from the server carry the signed-in user's ID token, those from any other host none.
+  const auto headersOf = [](const QString& address) {
+    auto asked = capture(backendDownloadHeaders(QUrl(address)));
+    EXPECT_TRUE(processEventsUntil([&] { return asked->done; }));
+    return asked->value.value_or(QList<QPair<QByteArray, QByteArray>>{});
+  };
+  const QList<QPair<QByteArray, QByteArray>> own{{"Authorization", "Bearer " + (**idToken->value).toLatin1()}};
+  EXPECT_EQ(headersOf(*url->value), own);
+  const QUrl server(client.servicesBaseUrl());
+  for (const QString& other : {QStringLiteral("https://tile.example.org/1/2/3.png"),
+                               QStringLiteral("http://127.0.0.1:%1/x.png").arg(server.port() + 1),
+                               QStringLiteral("https://%1:%2/x.png").arg(server.host()).arg(server.port())})
+    EXPECT_TRUE(headersOf(other).isEmpty()) << other.toStdString();
 
   say(QStringLiteral("shared %1 %2 %3").arg(uid, *url->value, programServicesBaseUrl()));
   // As the end of the event loop does at the end of the program.

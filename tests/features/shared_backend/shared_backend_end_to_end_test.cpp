@@ -190,13 +190,20 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
   EXPECT_EQ(seen.name, route.name);
   ASSERT_EQ(seen.imageUrls.size(), 1);
 
-  // Bob loads the route's photo by its download URL from the server's web server, and the wall's.
+  // Bob loads the route's photo by its download URL from the server's web server, and the wall's,
+  // named by his ID token as the program's image loader names him.
   {
+    auto bobs = await(bob->auth->getIdToken());
+    ASSERT_TRUE(bobs->value && *bobs->value);
     QNetworkAccessManager network;
     for (const QString& url : {seen.imageUrls.first(), *coverUrl}) {
-      const HttpAnswer photo = http(network, "GET", QUrl(url));
-      EXPECT_EQ(photo.status, 200) << url.toStdString();
-      EXPECT_FALSE(QImage::fromData(photo.body).isNull()) << url.toStdString();
+      QNetworkRequest request{QUrl(url)};
+      request.setRawHeader("Authorization", "Bearer " + (**bobs->value).toLatin1());
+      QNetworkReply* reply = network.get(request);
+      ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
+      EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << url.toStdString();
+      EXPECT_FALSE(QImage::fromData(reply->readAll()).isNull()) << url.toStdString();
+      delete reply;
     }
   }
   // Uploads are judged by the storage rules on the server, with the uploader: Bob cannot write

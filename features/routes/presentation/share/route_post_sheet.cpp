@@ -3,6 +3,7 @@
 #include "core/analytics/analytics.h"
 #include "core/assets/assets.h"
 #include "core/grade/grade_scale_provider.h"
+#include "core/io/download.h"
 #include "core/io/image_io.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -159,8 +160,10 @@ QByteArray renderRoutePostPng(const RoutePostData& data, RoutePostRatio ratio, c
 async::Task<QImage> loadRoutePostPhoto(platform::device::HttpClient& http, QString url, async::Scheduler& scheduler) {
   if (url.isEmpty()) co_return QImage();
   try {
-    async::Task<platform::device::HttpResponse> asking =
-        async::withTimeout(http.get(QUrl(url), {}, kRoutePostPhotoTimeLimit), kRoutePostPhotoTimeLimit, scheduler);
+    auto naming = core::backendDownloadHeaders(QUrl(url));
+    platform::device::HttpHeaders headers = co_await std::move(naming);
+    async::Task<platform::device::HttpResponse> asking = async::withTimeout(
+        http.get(QUrl(url), std::move(headers), kRoutePostPhotoTimeLimit), kRoutePostPhotoTimeLimit, scheduler);
     const platform::device::HttpResponse response = co_await asking;
     if (response.status != 200 || response.body.isEmpty()) co_return QImage();
     async::Task<QImage> decoding = async::runOnWorker([bytes = response.body] {

@@ -398,5 +398,51 @@ TEST_F(FileServiceTest, ReadsAndListsFollowTheDocumentsReadRules) {
   EXPECT_FALSE(files.download("bucket", "walls/open/a.jpg", before));
 }
 
+// A guarded folder's download URLs open only for a caller its read rules admit now, whoever holds
+// the URL: a photo's document hands its URL to everyone who could read it once, and hiding the
+// wall must close it. The other folders (avatars) keep serving whoever holds the URL.
+TEST_F(FileServiceTest, AGuardedFoldersDownloadUrlsOpenOnlyForItsReaders) {
+  const User creator = signIn("Creator");
+  const User stranger = signIn("Stranger");
+  AccessRules documents;
+  documents.allowRead("walls/{wallId}", [](const ReadRequest& r) {
+    if (!r.caller.signedIn()) return false;
+    return !r.resource || r.resource->data.value("hidden") != docdb::Value(true) ||
+           r.resource->data.value("creatorId") == docdb::Value(r.caller.uid);
+  });
+  documents.allowWrite("walls/{wallId}", [](const WriteRequest&) { return true; });
+  InProcessServer server(std::make_unique<ServerStore>(dir_.filePath("store.db"), std::move(documents)), {});
+  const auto setHidden = [&](bool hidden) {
+    server.runAndWait([&](ServerStore& store) {
+      store.commit(Caller::backendService(),
+                   {docdb::Write::set("walls/w", {{"creatorId", creator.uid}, {"hidden", hidden}})});
+    });
+  };
+  setHidden(false);
+  StorageRules rules = StorageRules::defaults();
+  rules.allowWrite("walls", [](const StorageRequest& r) { return r.segments.size() >= 3; });
+  rules.allowRead("walls", [](const StorageRequest& r) { return r.mayReadDocument("walls/" + r.segments.at(1)); });
+  rules.guardDownloads("walls");
+  FileService files(dir_.filePath("guarded-files"), "bucket", accounts_, rules);
+  files.setDocumentAccess(server.documentAccess());
+  put(files, creator.token, "walls/w/a.jpg", "PHOTO");
+  put(files, creator.token, "users/" + creator.uid + "/avatar.jpg", "ME");
+  const QString photo = files.downloadToken(stranger.token, "bucket", "walls/w/a.jpg");
+  const QString avatar = files.downloadToken(creator.token, "bucket", "users/" + creator.uid + "/avatar.jpg");
+
+  EXPECT_TRUE(files.download("bucket", "walls/w/a.jpg", photo, stranger.token)) << "a visible wall's photo";
+  EXPECT_TRUE(files.download("bucket", "walls/w/a.jpg", photo, creator.token));
+  expectCode([&] { files.download("bucket", "walls/w/a.jpg", photo); }, "unauthorized");
+  setHidden(true);
+  expectCode([&] { files.download("bucket", "walls/w/a.jpg", photo, stranger.token); }, "unauthorized");
+  EXPECT_TRUE(files.download("bucket", "walls/w/a.jpg", photo, creator.token)) << "the wall's creator still sees it";
+  expectCode([&] { files.download("bucket", "walls/w/a.jpg", photo, "forged.token.value"); }, "unauthenticated");
+  // A wrong token opens nothing and asks no rule.
+  EXPECT_FALSE(files.download("bucket", "walls/w/a.jpg", photo + "x", creator.token));
+  // An avatar is seen by everyone its profile names it to, signed in or not.
+  for (const QString& caller : {stranger.token, QString()})
+    EXPECT_TRUE(files.download("bucket", "users/" + creator.uid + "/avatar.jpg", avatar, caller));
+}
+
 }  // namespace
 }  // namespace dorv::platform::backend::files

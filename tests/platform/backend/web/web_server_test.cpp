@@ -235,6 +235,51 @@ TEST_F(WebServerTest, ServesDownloadsAndNothingElse) {
   EXPECT_EQ(httpRequest("DELETE", QUrl(download)).status, 405);
 }
 
+// Below a guarded folder the download URL opens for the caller its ID token names when the read
+// rules admit that caller, as the file API judges it: refused for another account and for a signed-
+// out one, "not a valid token" for a forged one.
+TEST(WebServerGuardedDownloadsTest, AGuardedFileOpensOnlyForTheCallerItsRulesAdmit) {
+  async::FakeScheduler fake;
+  async::ScopedDefaultScheduler useFake{fake};
+  QTemporaryDir dir;
+  EmbeddedServices::Options options{"dorv-test", "bucket", {}};
+  options.storageRules.allowWrite("private", files::StorageRules::ownFolder());
+  options.storageRules.allowRead("private", files::StorageRules::ownFolderRead());
+  options.storageRules.guardDownloads("private");
+  EmbeddedServices services(dir.path(), std::move(options));
+  auto& accounts = services.accounts();
+  const auto signIn = [&](const QString& name, const char* state) {
+    const auto identity = accounts.createRelayIdentity(name, name.toLower() + "@example.org");
+    return accounts.signInWithIdp(accounts::kGoogleProviderId, accounts.issueRelayToken(identity.subject, state));
+  };
+  const auto owner = signIn("A", kState);
+  const auto stranger = signIn("B", "ZyXwVuTsRqPoNmLkJiHgFeDcBa987-._");
+  const QString path = "private/" + owner.account.uid + "/photo.png";
+  auto& files = services.files();
+  const QString upload = files.beginUpload(owner.tokens.idToken, "bucket", path, 5, {"image/png", {}, {}});
+  files.appendUpload(upload, "PHOTO");
+  files.finishUpload(upload);
+  const QUrl download(files::downloadUrl(services.baseUrl(), "bucket", path,
+                                         files.downloadToken(owner.tokens.idToken, "bucket", path)));
+  const auto bearer = [](const QString& token) {
+    return QList<QPair<QByteArray, QByteArray>>{{"Authorization", "Bearer " + token.toLatin1()}};
+  };
+  struct Case {
+    const char* name;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int status;
+  } cases[] = {{"the owner", bearer(owner.tokens.idToken), 200},
+               {"another account", bearer(stranger.tokens.idToken), 403},
+               {"signed out", {}, 403},
+               {"a forged token", bearer("forged.token.value"), 401},
+               {"another scheme", {{"Authorization", "Basic YTpi"}}, 401}};
+  for (const Case& c : cases) {
+    const auto res = httpRequest("GET", download, {}, c.headers);
+    EXPECT_EQ(res.status, c.status) << c.name;
+    EXPECT_EQ(res.body == "PHOTO", c.status == 200) << c.name;
+  }
+}
+
 TEST_F(WebServerTest, DownloadsAreNeverPagesOfThisOrigin) {
   auto& accounts = services_.accounts();
   const auto identity = accounts.createRelayIdentity("A", "a@example.org");
