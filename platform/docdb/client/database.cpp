@@ -4,7 +4,9 @@
 
 namespace dorv::platform::docdb {
 
-Database::Database(DatabaseSettings settings) : engine_(std::make_shared<SyncEngine>(std::move(settings))) {
+Database::Database(DatabaseSettings settings)
+    : connection_(std::make_unique<ConnectionState>(settings.transport)),
+      engine_(std::make_shared<SyncEngine>(std::move(settings))) {
   engine_->start();
 }
 
@@ -24,9 +26,15 @@ async::Task<void> Database::runTransaction(std::function<async::Task<void>(Clien
   return engine_->runTransaction(std::move(body), kMaxTransactionAttempts);
 }
 
-async::Task<void> Database::enableNetwork() const { return engine_->setNetworkEnabled(true); }
+async::Task<void> Database::enableNetwork() const {
+  connection_->setNetworkEnabled(true);
+  return engine_->setNetworkEnabled(true);
+}
 
-async::Task<void> Database::disableNetwork() const { return engine_->setNetworkEnabled(false); }
+async::Task<void> Database::disableNetwork() const {
+  connection_->setNetworkEnabled(false);
+  return engine_->setNetworkEnabled(false);
+}
 
 async::Task<void> Database::waitForPendingWrites() const { return engine_->waitForPendingWrites(); }
 

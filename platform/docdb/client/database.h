@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/docdb/client/client_transaction.h"
+#include "platform/docdb/client/connection_state.h"
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/sync_engine.h"
 #include "platform/docdb/client/write_batch.h"
@@ -52,10 +53,15 @@ class Database {
   async::Task<void> disableNetwork() const;
   // Ends when every write the signed-in user has made so far is confirmed or refused.
   async::Task<void> waitForPendingWrites() const;
+  // Whether the server is reached now (the network switched on, the connection up), and the same
+  // on listen and at each change: what screens tell the user while their data is the cache's.
+  bool isConnected() const { return connection_->isConnected(); }
+  async::Stream<bool> connectionChanges() const { return connection_->changes(); }
 
   SyncEngine& engine() const { return *engine_; }
 
  private:
+  std::unique_ptr<ConnectionState> connection_;
   std::shared_ptr<SyncEngine> engine_;
 };
 

@@ -271,6 +271,52 @@ TEST_F(CompLiveOverNetworkTest, AWrongPasswordAtTheGateIsRefusedThereAndTheRight
       << window.router()->location().toStdString();
 }
 
+// The server goes away while the climber's results are all on it: the sync chip stops saying they
+// are saved and says they wait on the device; it turns back when the server returns.
+TEST_F(CompLiveOverNetworkTest, TheSyncChipShowsOfflineWhileTheServerIsDownWithNothingPending) {
+  auto olgaClient = signedIn(QStringLiteral("Olga"));
+  auto adaClient = signedIn(QStringLiteral("Ada"));
+  const QString olga = olgaClient->uid();
+  ASSERT_FALSE(olga.isEmpty() || adaClient->uid().isEmpty());
+  fileCompetition(olga, olga, {olgaClient.get(), adaClient.get()});
+  Computer organizer(*olgaClient, "Olga", core::UserRole::organizer);
+  run(organizer.repo().start(QStringLiteral("c1")));
+
+  ProgramOn program(*adaClient);
+  test::ProgramWindow window(
+      "/comp/c1.Boulder", 420, [this] { settleUi(); }, deviceOverrides());
+  ASSERT_TRUE(waitUi([&] {
+    auto* tile = window.find<BoulderLiveTile>("boulderLiveTile_b1");
+    return tile && tile->inputs().enabled;
+  })) << window.router()->location().toStdString()
+      << "; the server said: " << server_.output().toStdString();
+  auto* top = window.find<BoulderLiveTile>("boulderLiveTile_b1")->findChild<QAbstractButton*>("compTileTop");
+  ASSERT_NE(top, nullptr);
+  QTest::mouseClick(top, Qt::LeftButton);
+  settleUi();
+  ASSERT_TRUE(window.press("compConfirmTopYes"));
+
+  const auto chipSays = [&](SyncChipLook look, const QString& text) {
+    return [&window, look, text] {
+      QWidget* chip = window.find("compLiveSyncChip");
+      return chip && chip->isVisible() && chip->property("chipLook").toInt() == int(look) && chip->toolTip() == text;
+    };
+  };
+  const auto saved = chipSays(SyncChipLook::saved, QStringLiteral("Saved"));
+  const auto offline = chipSays(SyncChipLook::offline, QStringLiteral("Saved on your phone · will sync when online"));
+  ASSERT_TRUE(waitUi([&] {
+    advanceUi(200ms);
+    return saved();
+  })) << "the top was never confirmed";
+
+  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
+  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected(); }));
+  EXPECT_TRUE(waitUi(offline)) << "the chip " << window.find("compLiveSyncChip")->toolTip().toStdString();
+
+  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
+  EXPECT_TRUE(waitUi(saved)) << "the chip " << window.find("compLiveSyncChip")->toolTip().toStdString();
+}
+
 // The server is killed right after a result came in, inside the wait for its ranking step: started
 // again, it ranks the result all the same.
 TEST_F(CompLiveOverNetworkTest, AResultInWhenTheServerIsKilledIsRankedAfterItsRestart) {

@@ -235,24 +235,30 @@ TEST(CompLiveStateTest, TheTimeUpTimerWaitsTheTimeLeftAndTwoHundredMilliseconds)
   EXPECT_EQ(compTimeUpDelay(competition(CompetitionStatus::finished), kNow), std::nullopt);
 }
 
-TEST(CompLiveStateTest, TheSyncChipTurnsOfflineOnlyAfterSixSecondsPending) {
+TEST(CompLiveStateTest, TheSyncChipTurnsOfflineAfterSixSecondsPendingOrWithoutTheServer) {
   ScorecardSyncState state;
   const struct {
     ScorecardSyncStatus status;
     std::optional<qint64> pendingForMs;
+    bool connected;
     SyncChipLook look;
   } cases[] = {
-      {ScorecardSyncStatus::synced, std::nullopt, SyncChipLook::saved},
-      {ScorecardSyncStatus::error, 10'000, SyncChipLook::error},
-      {ScorecardSyncStatus::loading, std::nullopt, SyncChipLook::saving},
-      {ScorecardSyncStatus::pending, std::nullopt, SyncChipLook::saving},
-      {ScorecardSyncStatus::pending, 6'000, SyncChipLook::saving},
-      {ScorecardSyncStatus::pending, 6'001, SyncChipLook::offline},
+      {ScorecardSyncStatus::synced, std::nullopt, true, SyncChipLook::saved},
+      {ScorecardSyncStatus::error, 10'000, true, SyncChipLook::error},
+      {ScorecardSyncStatus::loading, std::nullopt, true, SyncChipLook::saving},
+      {ScorecardSyncStatus::pending, std::nullopt, true, SyncChipLook::saving},
+      {ScorecardSyncStatus::pending, 6'000, true, SyncChipLook::saving},
+      {ScorecardSyncStatus::pending, 6'001, true, SyncChipLook::offline},
+      {ScorecardSyncStatus::synced, std::nullopt, false, SyncChipLook::offline},
+      {ScorecardSyncStatus::loading, std::nullopt, false, SyncChipLook::offline},
+      {ScorecardSyncStatus::error, 10'000, false, SyncChipLook::error},
+      {ScorecardSyncStatus::pending, 6'001, false, SyncChipLook::offline},
   };
   for (const auto& c : cases) {
     state.status = c.status;
     state.pendingSince = c.pendingForMs ? std::optional(kNow.addMSecs(-*c.pendingForMs)) : std::nullopt;
-    EXPECT_EQ(syncChipLookOf(state, kNow), c.look) << int(c.status) << " " << c.pendingForMs.value_or(-1);
+    EXPECT_EQ(syncChipLookOf(state, kNow, c.connected), c.look)
+        << int(c.status) << " " << c.pendingForMs.value_or(-1) << " connected " << c.connected;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "core/data/server_connection_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
@@ -238,7 +239,8 @@ class SyncChip final : public platform::state::ConsumerWidget {
       ticker_ = platform::async::ScopedTimer(s, s.every(2s, [this] { widgetRef().scheduleRefresh(); }));
     else if (!pending && ticker_.isSet())
       ticker_.cancel();
-    look_ = syncChipLookOf(state, s.now());
+    const bool* connected = ref.watch(core::serverConnectionProvider).valueOrNull();
+    look_ = syncChipLookOf(state, s.now(), !connected || *connected);
     const ChipLook shown = chipLook(look_, this);
     if (shown.colour != target_) {
       // A change of state blends over 220 ms.
@@ -353,10 +355,10 @@ QString tabLabel(CompLiveTab tab, bool ended, const l10n::AppLocalizations& l) {
 
 }  // namespace
 
-SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow) {
+SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow, bool connected) {
   switch (state.status) {
     case ScorecardSyncStatus::synced:
-      return SyncChipLook::saved;
+      return connected ? SyncChipLook::saved : SyncChipLook::offline;
     case ScorecardSyncStatus::error:
       return SyncChipLook::error;
     case ScorecardSyncStatus::pending:
@@ -365,6 +367,7 @@ SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& de
         return SyncChipLook::offline;
       break;
     case ScorecardSyncStatus::loading:
+      if (!connected) return SyncChipLook::offline;
       break;
   }
   return SyncChipLook::saving;

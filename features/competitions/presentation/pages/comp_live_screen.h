@@ -55,8 +55,9 @@ struct ScorecardSyncState;
 // The sync chip's four looks.
 enum class SyncChipLook { saved, error, offline, saving };
 // Saved when synchronised, the error when sending fails, offline once a change has waited more
-// than 6 s on the device clock, else saving.
-SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow);
+// than 6 s on the device clock, else saving. Without a connection to the server nothing is on it
+// for sure: a synchronised or loading scorecard shows offline too.
+SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow, bool connected = true);
 
 // The boulders of the scoring body: the status summary, then one tile per boulder, built lazily.
 class CompLiveBoulderList final : public QWidget {

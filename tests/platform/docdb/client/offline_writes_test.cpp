@@ -231,6 +231,28 @@ TEST_F(OfflineWritesTest, DisableNetworkKeepsWritesPendingUntilEnabled) {
   EXPECT_TRUE(serverDocument(QStringLiteral("items/a")));
 }
 
+// What a screen hears of the connection: the state on listen, then each change of the transport's
+// connection or of the network switch; a connection back while the switch is off changes nothing.
+TEST_F(OfflineWritesTest, TheConnectionStateFollowsTheTransportAndTheNetworkSwitch) {
+  auto alice = makeClient(QStringLiteral("alice"));
+  settle();
+  auto heard = record(alice->db->connectionChanges());
+  alice->transport->cutConnection();
+  settle();
+  alice->transport->restoreConnection();
+  settle();
+  capture(alice->db->disableNetwork());
+  settle();
+  EXPECT_FALSE(alice->db->isConnected());
+  alice->transport->cutConnection();
+  alice->transport->restoreConnection();
+  settle();
+  capture(alice->db->enableNetwork());
+  settle();
+  EXPECT_EQ(heard->values, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_TRUE(alice->db->isConnected());
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
 
