@@ -10,6 +10,7 @@
 #include "core/backend/program_backend.h"
 #include "core/data/database_provider.h"
 #include "core/diagnostics/crash_reporter.h"
+#include "core/localization/app_strings.h"
 #include "core/services/security_event_reporter.h"
 #include "dorv/build_settings.h"
 #include "features/auth/data/windows_google_auth.h"
@@ -47,11 +48,13 @@ AuthEnvironment AccountsBackend::environment(core::OpenedOnFirstUse<platform::do
     // server, which starts listening when its address is first asked for) is read then.
     auto relay = std::make_shared<std::shared_ptr<WindowsGoogleAuth>>();
     env.googleCredential = [relay, site = relayBase, launcher = launcher, scheduler = scheduler,
-                            registerAttempt = registerRelayAttempt] {
-      if (!*relay)
+                            registerAttempt = registerRelayAttempt, language = language] {
+      if (!*relay) {
         *relay = std::make_shared<WindowsGoogleAuth>(site ? site() : QUrl(), *launcher,
                                                      scheduler ? *scheduler : platform::async::defaultScheduler(),
                                                      registerAttempt);
+        (*relay)->setLanguage(language);
+      }
       return (*relay)->credential();
     };
   }
@@ -78,6 +81,7 @@ bool connectProgramBackend(AccountsBackend& handles) {
       handles.relayBase = [relay] { return QUrl(relay); };
     }
   }
+  if (!handles.language) handles.language = [] { return core::AppStrings::locale().languageCode(); };
   if (handles.webSite.isEmpty()) {
     const QString host = qEnvironmentVariable("DORV_WEB_HOST");
     handles.webSite = QUrl(QStringLiteral("https://") + (host.isEmpty() ? QString::fromLatin1(build::kWebHost) : host));

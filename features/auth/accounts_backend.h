@@ -29,6 +29,8 @@ struct AccountsBackend {
   // The site of the desktop sign-in relay page (the embedded backend's web server by default),
   // asked for on the first sign-in with Google.
   std::function<QUrl()> relayBase;
+  // The language the relay page speaks: the program's.
+  std::function<QString()> language;
   // Registers each sign-in attempt with the relay site before the browser opens (the backend's
   // web server serves the relay page only for attempts it was told of); none for another site.
   std::function<platform::async::Task<void>(quint16 port, const QString& state)> registerRelayAttempt;

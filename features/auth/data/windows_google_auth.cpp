@@ -30,12 +30,13 @@ WindowsGoogleAuth::WindowsGoogleAuth(QUrl relayBase, platform::device::UrlLaunch
       scheduler_(scheduler),
       registerAttempt_(std::move(registerAttempt)) {}
 
-QUrl WindowsGoogleAuth::relayUrl(const QUrl& base, quint16 port, const QString& state) {
+QUrl WindowsGoogleAuth::relayUrl(const QUrl& base, quint16 port, const QString& state, const QString& language) {
   QUrl url = base;
   url.setPath(QStringLiteral("/desktop-login/"));
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("port"), QString::number(port));
   query.addQueryItem(QStringLiteral("state"), state);
+  if (!language.isEmpty()) query.addQueryItem(QStringLiteral("hl"), language);
   url.setQuery(query);
   return url;
 }
@@ -79,7 +80,8 @@ Task<std::optional<platform::auth::AuthCredential>> WindowsGoogleAuth::credentia
     co_await registering;
   }
   // The browser's command line shows only the listener's one-time address, never the state.
-  Task<bool> launching = launcher_.launch(listener->startUrl(relayUrl(relayBase_, listener->port(), state)));
+  Task<bool> launching = launcher_.launch(
+      listener->startUrl(relayUrl(relayBase_, listener->port(), state, language_ ? language_() : QString())));
   const bool opened = co_await launching;
   if (!opened) throw AuthProviderUnavailableFailure(QStringLiteral("Prehliadač sa nepodarilo otvoriť."));
 

@@ -50,8 +50,11 @@ class WindowsGoogleAuth {
   // AuthConfigurationFailure (no idToken).
   platform::async::Task<std::optional<platform::auth::AuthCredential>> credential();
 
-  // <base>/desktop-login/?port=<port>&state=<state>
-  static QUrl relayUrl(const QUrl& base, quint16 port, const QString& state);
+  // The program's language, for the relay page (its two-letter code; none leaves it to the page).
+  void setLanguage(std::function<QString()> language) { language_ = std::move(language); }
+
+  // <base>/desktop-login/?port=<port>&state=<state>, then &hl=<language> when one is given.
+  static QUrl relayUrl(const QUrl& base, quint16 port, const QString& state, const QString& language = {});
   // `length` characters drawn uniformly by the system's secure generator from A-Z a-z 0-9 - . _ ~.
   static QString randomString(int length);
   // The listener of the attempt in progress, or null (tests).
@@ -62,6 +65,7 @@ class WindowsGoogleAuth {
   platform::device::UrlLauncher& launcher_;
   platform::async::Scheduler& scheduler_;
   RegisterAttempt registerAttempt_;
+  std::function<QString()> language_;
 };
 
 // Whether two texts are equal, in time that depends only on their lengths (the rules' own).

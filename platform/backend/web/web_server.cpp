@@ -93,6 +93,16 @@ std::optional<QString> single(const QUrlQuery& query, const QString& key) {
   return values.first();
 }
 
+// The language of a sign-in page: the program's ("hl" of the relay address), else the browser's.
+QString pageLanguage(const HttpRequest& request) {
+  const QString asked = single(QUrlQuery(request.url()), QStringLiteral("hl")).value_or(QString());
+  return relayLanguage(asked.left(16) + QLatin1Char(',') + QString::fromLatin1(request.header("Accept-Language")));
+}
+
+QByteArray relayErrorHtml(RelayMessage message, const QString& language) {
+  return web::relayErrorHtml(relayMessage(message, language), language);
+}
+
 }  // namespace
 
 struct WebServer::Reply {
@@ -189,9 +199,8 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
                                    : kMaxIgnoredBody;
     if (head.contentLength <= limit) return {limit, std::nullopt};
     if (relayForm)
-      return {
-          0,
-          Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť."))).toResponse()};
+      return {0, Reply::html(Status::PayloadTooLarge, relayErrorHtml(RelayMessage::tooLarge, pageLanguage(head)))
+                     .toResponse()};
     return {0, Reply::error(Status::PayloadTooLarge, QStringLiteral("Too large.")).toResponse()};
   };
   auto handle = [this](const HttpRequest& request, HttpResponder responder) {
@@ -222,11 +231,10 @@ WebServer::WebServer(accounts::AccountService& accounts, files::FileService& fil
     } catch (const std::exception&) {
       // A failing store must not take the process down with it; the request simply fails, as
       // one to try again shortly (the store is down or busy), the relay page as a page.
-      reply =
-          isRelayPath(request.url().path(QUrl::FullyEncoded))
-              ? Reply::html(Status::ServiceUnavailable,
-                            relayErrorHtml(QStringLiteral("Prihlásenie je práve nedostupné. Skús to znova o chvíľu.")))
-              : Reply::error(Status::ServiceUnavailable, QStringLiteral("Temporarily unavailable"));
+      reply = isRelayPath(request.url().path(QUrl::FullyEncoded))
+                  ? Reply::html(Status::ServiceUnavailable,
+                                relayErrorHtml(RelayMessage::unavailable, pageLanguage(request)))
+                  : Reply::error(Status::ServiceUnavailable, QStringLiteral("Temporarily unavailable"));
       reply.headers.emplace_back("Retry-After", "5");
     }
     responder.respond(reply.toResponse());
@@ -313,9 +321,8 @@ WebServer::Reply WebServer::route(const HttpRequest& request) {
 // machine, who can read the address the browser was opened on, gets no form and posts none. Asked
 // only of requests that name a registered attempt or a pending form, so that made-up requests
 // cost no look at the system's tables.
-WebServer::Reply WebServer::otherUsersRelay() {
-  return Reply::html(Status::Forbidden,
-                     relayErrorHtml(QStringLiteral("Toto prihlásenie patrí inému používateľovi počítača.")));
+WebServer::Reply WebServer::otherUsersRelay(const QString& language) {
+  return Reply::html(Status::Forbidden, relayErrorHtml(RelayMessage::otherUser, language));
 }
 
 void WebServer::registerRelayAttempt(quint16 port, const QString& state) {
@@ -367,7 +374,7 @@ bool WebServer::isRegisteredAttempt(quint16 port, const QString& state) {
   return found;
 }
 
-std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& state) {
+std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& state, const QString& language) {
   const qint64 now = accounts_.nowMs();
   auto oldestOfAttempt = relayForms_.end();
   int ofAttempt = 0;
@@ -392,7 +399,7 @@ std::optional<QString> WebServer::newRelayForm(quint16 port, const QString& stat
     relayForms_.erase(oldestOfAttempt);
   if (relayForms_.size() >= totalLimit) return std::nullopt;
   const QString nonce = accounts::newNonce();
-  relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs, nextFormSerial_++});
+  relayForms_.insert(nonce, PendingRelay{port, state, now + kRelayFormLifetimeMs, nextFormSerial_++, {}, {}, language});
   return nonce;
 }
 
@@ -400,34 +407,28 @@ WebServer::Reply WebServer::relayGet(const HttpRequest& request) {
   const QUrlQuery query = queryOf(request);
   const auto port = single(query, QStringLiteral("port"));
   const auto state = single(query, QStringLiteral("state"));
+  const QString language = pageLanguage(request);
   if (!port || !state || !isValidRelayPort(*port) || !isValidRelayState(*state))
-    return Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral("Neplatná žiadosť o prihlásenie.")));
+    return Reply::html(Status::BadRequest, relayErrorHtml(RelayMessage::invalidRequest, language));
   // Only attempts a program announced (this one directly, a shared server's clients over their
   // connections): any other request makes no form and holds no place.
   if (!isRegisteredAttempt(static_cast<quint16>(port->toUInt()), *state))
-    return Reply::html(
-        Status::NotFound,
-        relayErrorHtml(QStringLiteral("Táto žiadosť o prihlásenie neexistuje alebo jej platnosť vypršala.")));
-  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay();
-  if (oidc_) return oidcAuthorize(static_cast<quint16>(port->toUInt()), *state);
-  const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state);
-  if (!form)
-    return Reply::html(
-        Status::ServiceUnavailable,
-        relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
-  return Reply::html(Status::Ok, relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}, demoAccounts_));
+    return Reply::html(Status::NotFound, relayErrorHtml(RelayMessage::unknownAttempt, language));
+  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay(language);
+  if (oidc_) return oidcAuthorize(static_cast<quint16>(port->toUInt()), *state, language);
+  const std::optional<QString> form = newRelayForm(static_cast<quint16>(port->toUInt()), *state, language);
+  if (!form) return Reply::html(Status::ServiceUnavailable, relayErrorHtml(RelayMessage::tooManyAttempts, language));
+  return Reply::html(Status::Ok,
+                     relayPageHtml(accounts_.relayIdentities(), *form, {}, {}, {}, demoAccounts_, language));
 }
 
 void WebServer::setOidcRelay(std::unique_ptr<OidcRelay> relay) { oidc_ = std::move(relay); }
 
 QString WebServer::oidcRedirectUri() const { return baseUrl() + QLatin1String(kCallbackPath); }
 
-WebServer::Reply WebServer::oidcAuthorize(quint16 port, const QString& state) {
-  const std::optional<QString> key = newRelayForm(port, state);
-  if (!key)
-    return Reply::html(
-        Status::ServiceUnavailable,
-        relayErrorHtml(QStringLiteral("Práve prebieha priveľa prihlásení. Skús to znova o niekoľko minút.")));
+WebServer::Reply WebServer::oidcAuthorize(quint16 port, const QString& state, const QString& language) {
+  const std::optional<QString> key = newRelayForm(port, state, language);
+  if (!key) return Reply::html(Status::ServiceUnavailable, relayErrorHtml(RelayMessage::tooManyAttempts, language));
   PendingRelay& pending = relayForms_[*key];
   // Every authorization request of one attempt asks for the same nonce, which the program
   // recognises its token by; the first token with it signs in, and it is used up then.
@@ -448,10 +449,8 @@ void WebServer::oidcCallback(const HttpRequest& request, HttpResponder responder
   const auto key = single(query, QStringLiteral("state"));
   const auto found = key ? relayForms_.constFind(*key) : relayForms_.constEnd();
   if (found == relayForms_.constEnd() || found->expiresAtMs <= accounts_.nowMs() || found->codeVerifier.isEmpty()) {
-    responder.respond(Reply::html(Status::BadRequest, relayErrorHtml(QStringLiteral(
-                                                          "Platnosť tejto žiadosti o prihlásenie vypršala alebo už "
-                                                          "bola použitá.")))
-                          .toResponse());
+    responder.respond(
+        Reply::html(Status::BadRequest, relayErrorHtml(RelayMessage::usedAnswer, pageLanguage(request))).toResponse());
     return;
   }
   // Each authorization answer is taken once: a replayed callback finds nothing.
@@ -494,15 +493,14 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
   // With a provider there are no local accounts to pick.
   if (oidc_) return Reply::error(Status::NotFound, QStringLiteral("Not found"));
   if (request.body.size() > kMaxFormBody)
-    return Reply::html(Status::PayloadTooLarge, relayErrorHtml(QStringLiteral("Príliš veľká žiadosť.")));
+    return Reply::html(Status::PayloadTooLarge, relayErrorHtml(RelayMessage::tooLarge, pageLanguage(request)));
   const QUrlQuery form = parseForm(request.body);
   const auto nonce = single(form, QStringLiteral("form"));
   const auto choice = single(form, QStringLiteral("account"));
   if (!nonce || !choice || !relayForms_.contains(*nonce) || relayForms_.value(*nonce).expiresAtMs <= accounts_.nowMs())
-    return Reply::html(Status::BadRequest,
-                       relayErrorHtml(QStringLiteral("Platnosť tohto formulára vypršala alebo už bol odoslaný.")));
-  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay();
+    return Reply::html(Status::BadRequest, relayErrorHtml(RelayMessage::expiredForm, pageLanguage(request)));
   const PendingRelay pending = relayForms_.value(*nonce);
+  if (!publicUrl_ && !isFromThisUser(request)) return otherUsersRelay(pending.language);
 
   QUrlQuery answer;
   if (*choice == QLatin1String("deny")) {
@@ -518,25 +516,25 @@ WebServer::Reply WebServer::relayPost(const HttpRequest& request) {
         subject = accounts_.createRelayIdentity(name, email).subject;
       } catch (const accounts::AccountError& error) {
         // The same form stays usable, so the person can correct what they typed.
-        const QString message =
+        const QString message = relayMessage(
             error.code() == QLatin1String("invalid-argument") && !accounts::isPlausibleEmail(email.trimmed())
-                ? QStringLiteral("Zadaj platný e-mail.")
-                : QStringLiteral("Zadaj meno (najviac 100 znakov).");
-        return Reply::html(Status::BadRequest,
-                           relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email, demoAccounts_));
+                ? RelayMessage::enterEmail
+                : RelayMessage::enterName,
+            pending.language);
+        return Reply::html(Status::BadRequest, relayPageHtml(accounts_.relayIdentities(), *nonce, message, name, email,
+                                                             demoAccounts_, pending.language));
       }
     } else if (!accounts_.relayIdentity(subject)) {
-      return Reply::html(Status::BadRequest,
-                         relayPageHtml(accounts_.relayIdentities(), *nonce, QStringLiteral("Tento účet neexistuje."),
-                                       {}, {}, demoAccounts_));
+      return Reply::html(Status::BadRequest, relayPageHtml(accounts_.relayIdentities(), *nonce,
+                                                           relayMessage(RelayMessage::noSuchAccount, pending.language),
+                                                           {}, {}, demoAccounts_, pending.language));
     }
     QString token;
     try {
       token = accounts_.issueRelayToken(subject, pending.state);
     } catch (const accounts::AccountError&) {
       relayForms_.remove(*nonce);
-      return Reply::html(Status::BadRequest,
-                         relayErrorHtml(QStringLiteral("Na túto žiadosť o prihlásenie už bolo odpovedané.")));
+      return Reply::html(Status::BadRequest, relayErrorHtml(RelayMessage::answered, pending.language));
     }
     relayForms_.remove(*nonce);
     answer.addQueryItem(QStringLiteral("idToken"), token);

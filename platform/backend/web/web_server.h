@@ -110,6 +110,8 @@ class WebServer final : public QObject {
     // verifier. Empty for a form of the local accounts.
     QString nonce;
     QString codeVerifier;
+    // The language of the program's pages for this attempt.
+    QString language;
   };
   struct RelayAttempt {
     QString client;  // the announcing connection's address; empty for this program's own
@@ -122,13 +124,13 @@ class WebServer final : public QObject {
   Reply route(const HttpRequest& request);
   Reply relayGet(const HttpRequest& request);
   Reply relayPost(const HttpRequest& request);
-  Reply oidcAuthorize(quint16 port, const QString& state);
+  Reply oidcAuthorize(quint16 port, const QString& state, const QString& language);
   void oidcCallback(const HttpRequest& request, HttpResponder responder);
-  static Reply otherUsersRelay();
+  static Reply otherUsersRelay(const QString& language);
   Reply download(const HttpRequest& request, bool headOnly);
   Reply recordSecurityEvent(const HttpRequest& request);
   // A new form's nonce, or none when the pending forms of other attempts fill every place.
-  std::optional<QString> newRelayForm(quint16 port, const QString& state);
+  std::optional<QString> newRelayForm(quint16 port, const QString& state, const QString& language = {});
   bool hostIsOurs(const HttpRequest& request) const;
   bool isRegisteredAttempt(quint16 port, const QString& state);
 

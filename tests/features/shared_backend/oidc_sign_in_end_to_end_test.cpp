@@ -2,7 +2,9 @@
 // (the `oidc-provider` package of tests/oidc, on Node.js) and a `dorv-backend` process on loopback
 // with --oidc-provider, then programs in child processes of this test (DORV_BACKEND_URL only) whose
 // Google button opens headless Chromium, which signs in at the provider's own login form. The same
-// person on a second program gets the same account, another person another. The relay's refusals
+// person on a second program gets the same account, another person another. The first climber's
+// program makes a wall, a route and a send; the other climber's program sees them, and cannot sign
+// in with an ID token of the first that was used already. The relay's refusals
 // that need the provider (a replayed answer, the state of another attempt, the provider down) are
 // sent by hand, as a browser would.
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -36,6 +40,13 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
 #include "features/auth/register_auth.h"
+#include "features/ascents/data/ascent_repository_impl.h"
+#include "features/routes/data/route_repository_impl.h"
+#include "features/routes/domain/climbing_route.h"
+#include "features/routes/domain/route_stat.h"
+#include "features/walls/data/wall_repository_impl.h"
+#include "core/data/database_provider.h"
+#include "platform/storage/storage.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/transport/network_accounts.h"
@@ -152,6 +163,74 @@ TEST(OidcSignInChild, RunsAsTheParentSays) {
     ASSERT_TRUE(backend.auth().currentUser());
     EXPECT_EQ(backend.auth().currentUser()->displayName, person);
     std::cout << "signed in " << backend.auth().currentUser()->uid.toStdString() << " in " << ms << " ms" << std::endl;
+    const QString me = backend.auth().currentUser()->uid;
+
+    // What the program's screens do, through its repositories over its own handles.
+    core::ProgramHandles& program = core::ProgramHandles::process();
+    walls::WallRepositoryImpl walls(*program.db, &backend.auth(), program.storage.get());
+    routes::RouteRepositoryImpl routes(*program.db, &backend.auth(), program.storage.get());
+    routes::AscentRepositoryImpl ascents(*program.db, QStringLiteral("userRouteStats"),
+                                         [](const QString&, const std::optional<QString>&) {});
+    const auto settle = [](auto& outcome) { return processEventsUntil([&] { return outcome->done; }, 30000); };
+    if (qEnvironmentVariableIsSet("DORV_OIDC_MAKE_ROUTE")) {
+      const QString cover = QDir(folder).filePath("cover.png");
+      QImage photo(64, 48, QImage::Format_RGB32);
+      photo.fill(Qt::darkGreen);
+      ASSERT_TRUE(photo.save(cover));
+      walls::WallEntity wall;
+      wall.name = QStringLiteral("Gym Wall");
+      wall.creatorId = me;
+      wall.creatorName = person;
+      wall.createdAt = QDateTime::currentDateTimeUtc();
+      auto made = capture(walls.create(wall, cover, {}, std::nullopt, false));
+      ASSERT_TRUE(settle(made));
+      ASSERT_TRUE(made->value) << platform::async::describeError(made->error).toStdString();
+      routes::ClimbingRoute route;
+      route.wallId = *made->value;
+      route.name = QStringLiteral("Open Door");
+      route.grade = QStringLiteral("6A");
+      route.creatorId = me;
+      route.creatorName = person;
+      route.createdAt = QDateTime::currentDateTimeUtc();
+      for (int i = 0; i < 4; ++i) {
+        routes::RoutePoint hold;
+        hold.x = 0.2 * (i + 1);
+        hold.y = 0.5;
+        route.points.append(hold);
+      }
+      auto created = capture(routes.create(route, [](double) {}, std::nullopt, {cover}, {}));
+      ASSERT_TRUE(settle(created));
+      ASSERT_TRUE(created->value) << platform::async::describeError(created->error).toStdString();
+      auto sent = capture(ascents.confirmSend(me, routes::RouteKey{route.wallId, *created->value}, std::nullopt,
+                                              route.grade, route.name, person, std::nullopt));
+      ASSERT_TRUE(settle(sent));
+      ASSERT_FALSE(sent->error) << platform::async::describeError(sent->error).toStdString();
+      std::cout << "made route " << route.wallId.toStdString() << " " << created->value->toStdString() << std::endl;
+    }
+    if (const QString wallId = qEnvironmentVariable("DORV_OIDC_SEE_WALL"); !wallId.isEmpty()) {
+      // The other climber's route and send reach this program.
+      QList<routes::ClimbingRoute> seen;
+      auto following = routes.watchByWall(wallId).listen([&](const QList<routes::ClimbingRoute>& now) { seen = now; });
+      ASSERT_TRUE(processEventsUntil([&] { return !seen.isEmpty(); }, 30000)) << "no route seen";
+      ASSERT_EQ(seen.size(), 1);
+      EXPECT_EQ(seen.first().id, qEnvironmentVariable("DORV_OIDC_SEE_ROUTE"));
+      EXPECT_EQ(seen.first().creatorId, qEnvironmentVariable("DORV_OIDC_SEE_CLIMBER"));
+      QList<routes::RouteStat> sends;
+      auto watching = ascents.watchWallSends(wallId).listen([&](const QList<routes::RouteStat>& now) { sends = now; });
+      ASSERT_TRUE(processEventsUntil([&] { return !sends.isEmpty(); }, 30000)) << "no send seen";
+      EXPECT_EQ(sends.first().uid, qEnvironmentVariable("DORV_OIDC_SEE_CLIMBER"));
+      EXPECT_EQ(sends.first().routeId, qEnvironmentVariable("DORV_OIDC_SEE_ROUTE"));
+      std::cout << "saw route and send of " << sends.first().uid.toStdString() << std::endl;
+    }
+    if (const QString stolen = qEnvironmentVariable("DORV_OIDC_STOLEN_TOKEN"); !stolen.isEmpty()) {
+      // An ID token of another climber, used already, does not sign this program in as them.
+      auto as = capture(backend.auth().signInWithCredential(platform::auth::GoogleAuthProvider::credential(stolen)));
+      ASSERT_TRUE(settle(as));
+      EXPECT_TRUE(as->error) << "signed in with another climber's used token";
+      ASSERT_TRUE(backend.auth().currentUser());
+      EXPECT_EQ(backend.auth().currentUser()->uid, me);
+      std::cout << "refused " << platform::async::describeError(as->error).toStdString() << std::endl;
+    }
   }
   handles.launcher = nullptr;
   handles.grantConsent = {};
@@ -263,9 +342,16 @@ TEST(OidcSignInEndToEnd, ClimbersSignInThroughTheProvidersLoginFormAndNoneAsAnot
   EXPECT_TRUE(server.output().contains(webUrl + "/desktop-login/callback")) << "the redirect URL to register";
 
   // Programs in their own processes: Ema, Ema again on another computer, then Jan.
-  const auto signInAs = [&](const QString& person, const QString& computer) -> std::pair<QString, qint64> {
+  struct Run {
+    QString uid;
+    qint64 ms = 0;
+    QString output;
+  };
+  const auto signInAs = [&](const QString& person, const QString& computer,
+                            const QMap<QString, QString>& act = {}) -> Run {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = act.begin(); it != act.end(); ++it) environment.insert(it.key(), it.value());
     environment.insert("DORV_OIDC_SIGN_IN_CHILD", dir.filePath(computer));
     environment.insert("DORV_DATA_DIR", dir.filePath(computer));
     environment.insert("DORV_OIDC_PERSON", person);
@@ -282,17 +368,18 @@ TEST(OidcSignInEndToEnd, ClimbersSignInThroughTheProvidersLoginFormAndNoneAsAnot
     static const QRegularExpression line(QStringLiteral("signed in (\\S+) in (\\d+) ms"));
     const QRegularExpressionMatch m = line.match(output);
     EXPECT_TRUE(m.hasMatch()) << output.toStdString();
-    return {m.captured(1), m.captured(2).toLongLong()};
+    return {m.captured(1), m.captured(2).toLongLong(), output};
   };
-  const auto [ema, emaMs] = signInAs("ema", "ema-laptop");
-  ASSERT_FALSE(ema.isEmpty());
-  const auto [emaAgain, emaAgainMs] = signInAs("ema", "ema-desktop");
-  const auto [jan, janMs] = signInAs("jan", "jan-laptop");
-  EXPECT_EQ(emaAgain, ema) << "the same person is the same account on another computer";
-  ASSERT_FALSE(jan.isEmpty());
-  EXPECT_NE(jan, ema);
-  std::cout << "one whole sign-in (button to signed-in program): " << emaMs << ", " << emaAgainMs << ", " << janMs
-            << " ms" << std::endl;
+  QElapsedTimer twoClimbers;
+  twoClimbers.start();
+  // Ema signs in and makes a wall, a route on it and her send.
+  const Run ema = signInAs("ema", "ema-laptop", {{"DORV_OIDC_MAKE_ROUTE", "1"}});
+  ASSERT_FALSE(ema.uid.isEmpty());
+  static const QRegularExpression madeLine(QStringLiteral("made route (\\S+) (\\S+)"));
+  const QRegularExpressionMatch made = madeLine.match(ema.output);
+  ASSERT_TRUE(made.hasMatch()) << ema.output.toStdString();
+  const Run emaAgain = signInAs("ema", "ema-desktop");
+  EXPECT_EQ(emaAgain.uid, ema.uid) << "the same person is the same account on another computer";
 
   // The relay's refusals, sent as a browser would, from a program connected as the server's clients
   // are.
@@ -325,11 +412,25 @@ TEST(OidcSignInEndToEnd, ClimbersSignInThroughTheProvidersLoginFormAndNoneAsAnot
       platform::auth::GoogleAuthProvider::credential(good.queryItemValue("idToken", QUrl::FullyDecoded))));
   ASSERT_TRUE(eventsUntil([&] { return in->done; }));
   EXPECT_FALSE(in->error) << platform::async::describeError(in->error).toStdString();
-  EXPECT_EQ(program.uid(), ema);
+  EXPECT_EQ(program.uid(), ema.uid);
   auto replayed = capture(program.auth->signInWithCredential(
       platform::auth::GoogleAuthProvider::credential(good.queryItemValue("idToken", QUrl::FullyDecoded))));
   ASSERT_TRUE(eventsUntil([&] { return replayed->done; }));
   EXPECT_TRUE(replayed->error) << "a replayed ID token";
+
+  // Jan signs in on his own program, sees Ema's route and send, and cannot become Ema with her
+  // token.
+  const Run jan = signInAs("jan", "jan-laptop",
+                           {{"DORV_OIDC_SEE_WALL", made.captured(1)},
+                            {"DORV_OIDC_SEE_ROUTE", made.captured(2)},
+                            {"DORV_OIDC_SEE_CLIMBER", ema.uid},
+                            {"DORV_OIDC_STOLEN_TOKEN", good.queryItemValue("idToken", QUrl::FullyDecoded)}});
+  ASSERT_FALSE(jan.uid.isEmpty());
+  EXPECT_NE(jan.uid, ema.uid);
+  EXPECT_TRUE(jan.output.contains("saw route and send of " + ema.uid)) << jan.output.toStdString();
+  EXPECT_TRUE(jan.output.contains("refused ")) << jan.output.toStdString();
+  std::cout << "one whole sign-in (button to signed-in program): " << ema.ms << ", " << emaAgain.ms << ", " << jan.ms
+            << " ms; the two climbers' run " << twoClimbers.elapsed() << " ms" << std::endl;
 
   // The provider down: the answer of an attempt cannot be exchanged, the program hears so.
   const QUrl third = providerAnswer(webUrl, *program.transport, 53125, "state-of-attempt-three-01", "jan");

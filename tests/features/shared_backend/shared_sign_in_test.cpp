@@ -2,8 +2,11 @@
 // login screen's Google button, the attempt announced over the program's connection, the server's
 // relay page (answered by a small browser of this test that fills in its form), the loopback
 // listener, and a signed-in program; then linking and the new sign-in before a deletion through the
-// same relay. The program runs in a child process of this test (this same executable), since the
-// backend client is one per process.
+// same relay, and the account deleted from the settings tab's sheet: its countdown on a fake clock,
+// its button pressed, the new sign-in through the relay page, and the login page after it. The
+// linked-accounts sheet shows Google connected and offers nothing to link (Google is the only
+// method of this platform, and the account signed in with it). The program runs in a child process
+// of this test (this same executable), since the backend client is one per process.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -12,12 +15,15 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <iostream>
 
+#include "app/register_program.h"
 #include "app/register_program_backend.h"
 #include "core/app/dorv_app.h"
 #include "core/auth/auth_state.h"
@@ -27,15 +33,23 @@
 #include "core/config/app_config.h"
 #include "core/data/database_provider.h"
 #include "core/session/session_root.h"
+#include "dorv/test_paths.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/data/auth_repository_impl.h"
 #include "features/auth/domain/auth_failure.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
+#include "features/auth/presentation/linked_accounts_sheet.h"
 #include "features/auth/register_auth.h"
+#include "features/profile/presentation/delete_account_sheet.h"
+#include "features/profile/presentation/pages/profile_screen.h"
+#include "core/widgets/interaction.h"
+#include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"
 #include "platform/device/preferences_store.h"
 #include "platform/device/url_launcher.h"
+#include "platform/ui/overlay_layer.h"
+#include "platform/ui/tab_bar.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
 
@@ -52,6 +66,9 @@ class FormFillingBrowser final : public platform::device::UrlLauncher {
  public:
   QString name;
   int pages = 0;
+  // The language of each relay page, and the first page's heading.
+  QStringList languages;
+  QString firstHeading;
   bool canLaunch(const QUrl&) const override { return true; }
   platform::async::Task<bool> launch(const QUrl& url) override {
     QNetworkRequest request(url);
@@ -67,6 +84,10 @@ class FormFillingBrowser final : public platform::device::UrlLauncher {
  private:
   void fill(const QUrl& page, const QString& html) {
     ++pages;
+    static const QRegularExpression language(QStringLiteral("<html lang=\"([^\"]*)\""));
+    static const QRegularExpression heading(QStringLiteral("<h1>([^<]*)</h1>"));
+    languages.append(language.match(html).captured(1));
+    if (firstHeading.isEmpty()) firstHeading = heading.match(html).captured(1);
     static const QRegularExpression form(QStringLiteral("name=\"form\" value=\"([^\"]+)\""));
     const QRegularExpressionMatch nonce = form.match(html);
     if (!nonce.hasMatch()) return;
@@ -111,6 +132,29 @@ std::string shownTexts(QWidget* root) {
   return texts.join(" | ").toStdString();
 }
 
+// The visible widget named `name`, or null.
+QWidget* shown(QWidget* root, const QString& name) {
+  for (QWidget* w : root->findChildren<QWidget*>(name))
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+// Clicks the visible widget named `name` as a person would; false when none is shown.
+bool press(QWidget* root, const QString& name) {
+  QWidget* target = shown(root, name);
+  if (!target) return false;
+  core::TapGuard::reset();
+  if (auto* button = qobject_cast<QAbstractButton*>(target)) {
+    button->click();
+  } else {
+    const QPoint middle = target->rect().center();
+    QWidget* hit = target->childAt(middle);
+    if (!hit) hit = target;
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(target, middle));
+  }
+  return true;
+}
+
 void say(const QString& line) {
   std::cout << line.toStdString() << std::endl;
   std::cout.flush();
@@ -124,14 +168,19 @@ TEST(SharedSignInChild, RunsAsTheParentSays) {
   ASSERT_TRUE(backend.shared());
   ASSERT_TRUE(processEventsUntil([&] { return backend.shared()->isConnected(); }, 15000));
   core::AuthSession::instance().follow(backend.auth());
-  auth::registerAuth();
+  // Every feature's screens, as start-up registers them: the profile and its sheets too.
+  app::registerProgram();
   FormFillingBrowser browser;
   browser.name = QStringLiteral("Ema");
   auth::AccountsBackend& handles = auth::AccountsBackend::process();
   ASSERT_TRUE(handles.auth);
   handles.launcher = &browser;
-  platform::device::MemoryPreferencesStore prefs({{"onboarding_seen", true}, {"welcome_dismissed", true}});
+  // A Czech program: the server's relay page speaks Czech.
+  platform::device::MemoryPreferencesStore prefs(
+      {{"onboarding_seen", true}, {"welcome_dismissed", true}, {"app_locale", QStringLiteral("cs")}});
   handles.grantConsent = [&prefs] { return prefs.setBool("analytics_consent_v1", true); };
+  // Outlives the window: the deletion sheet's countdown timer belongs to it.
+  platform::async::FakeScheduler countdownClock{QDateTime::currentDateTimeUtc()};
   {
     core::SessionRoot::Options options;
     options.store = &prefs;
@@ -153,6 +202,8 @@ TEST(SharedSignInChild, RunsAsTheParentSays) {
     ASSERT_TRUE(backend.auth().currentUser());
     EXPECT_EQ(backend.auth().currentUser()->displayName, QStringLiteral("Ema"));
     const QString uid = backend.auth().currentUser()->uid;
+    EXPECT_EQ(browser.languages, QStringList{"cs"}) << "the relay page speaks the program's language";
+    EXPECT_EQ(browser.firstHeading, QStringLiteral("Přihlášení do Dorvu"));
 
     // Linking and the new sign-in before a deletion go through the same relay of the server.
     auth::AuthRepositoryImpl repository(handles.environment(core::ProgramHandles::process().db));
@@ -166,6 +217,51 @@ TEST(SharedSignInChild, RunsAsTheParentSays) {
     EXPECT_FALSE(proved->error) << platform::async::describeError(proved->error).toStdString();
     ASSERT_TRUE(backend.auth().currentUser());
     EXPECT_EQ(backend.auth().currentUser()->uid, uid);
+
+    // Past the trust notice to the own profile's settings tab, by the window's buttons.
+    auto* disclaimer = visible<auth::TrustDisclaimerScreen>(&root);
+    ASSERT_TRUE(disclaimer);
+    disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
+    ASSERT_TRUE(press(&root, "trustDisclaimerContinue"));
+    // The profile: the rail's item on a wide window, the bottom bar's on a narrow one.
+    const auto profileItem = [&] { return shown(&root, "railItem:4") ? "railItem:4" : "navItem:4"; };
+    ASSERT_TRUE(processEventsUntil([&] { return shown(&root, profileItem()) != nullptr; }, 15000)) << shownTexts(&root);
+    ASSERT_TRUE(press(&root, profileItem()));
+    ASSERT_TRUE(processEventsUntil([&] { return visible<profile::ProfileScreen>(&root) != nullptr; }, 15000));
+    platform::ui::TabBar* tabs = visible<profile::ProfileScreen>(&root)->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+    ASSERT_TRUE(processEventsUntil([&] { return shown(&root, "settingsLinkedAccounts") != nullptr; }, 15000));
+
+    // The linked methods: Google, connected; nothing to link.
+    ASSERT_TRUE(press(&root, "settingsLinkedAccounts"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(&root, "linkedAccountConnected_google") != nullptr; }, 15000))
+        << shownTexts(&root);
+    EXPECT_EQ(shown(&root, "linkedAccountConnect_google"), nullptr);
+    platform::ui::closeOverlay(visible<auth::LinkedAccountsSheet>(&root));
+    ASSERT_TRUE(processEventsUntil([&] { return visible<auth::LinkedAccountsSheet>(&root) == nullptr; }, 15000));
+
+    // The deletion: the countdown on a fake clock, then the button, the relay page and the login.
+    ASSERT_TRUE(press(&root, "settingsDeleteAccount"));
+    ASSERT_TRUE(processEventsUntil([&] { return shown(&root, "deleteAccountViaApp") != nullptr; }, 15000));
+    {
+      platform::async::ScopedDefaultScheduler onTheFakeClock(countdownClock);
+      ASSERT_TRUE(press(&root, "deleteAccountViaApp"));
+      for (int second = 0; second < profile::DeleteAccountSheet::kCountdownSeconds; ++second) {
+        countdownClock.advance(std::chrono::seconds(1));
+        QCoreApplication::processEvents();
+        // The sheet's earlier views go as they do between a person's looks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    }
+    auto* confirm = qobject_cast<QAbstractButton*>(shown(&root, "deleteAccountConfirm"));
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->isEnabled());
+    const int pagesBefore = browser.pages;
+    ASSERT_TRUE(press(&root, "deleteAccountConfirm"));
+    ASSERT_TRUE(processEventsUntil([&] { return visible<auth::LoginScreen>(&root) != nullptr; }, 30000))
+        << "no login page after the deletion; the window shows " << shownTexts(&root);
+    EXPECT_EQ(browser.pages, pagesBefore + 1) << "the deletion's new sign-in went through the relay page";
+    EXPECT_FALSE(backend.auth().currentUser());
     say(QStringLiteral("signed in %1 pages %2").arg(uid).arg(browser.pages));
   }
   handles.launcher = nullptr;
@@ -195,7 +291,14 @@ TEST(SharedSignIn, TheGoogleButtonSignsInThroughTheServersRelayPage) {
   static const QRegularExpression line(QStringLiteral("signed in (\\S+) pages (\\d+)"));
   const QRegularExpressionMatch m = line.match(output);
   ASSERT_TRUE(m.hasMatch()) << output.toStdString();
-  EXPECT_EQ(m.captured(2).toInt(), 3) << "one relay page for each of the three sign-ins";
+  EXPECT_EQ(m.captured(2).toInt(), 4) << "one relay page for each of the four sign-ins";
+  // The account is gone from the server.
+  QProcess admin;
+  admin.start(QStringLiteral(DORV_BUNDLE_DIR "/dorv-backend"), {"admin", "--data", dir.filePath("server"), "accounts"});
+  ASSERT_TRUE(admin.waitForFinished(30000));
+  const QString accounts = QString::fromUtf8(admin.readAllStandardOutput());
+  EXPECT_EQ(admin.exitCode(), 0) << accounts.toStdString() << admin.readAllStandardError().toStdString();
+  EXPECT_FALSE(accounts.contains(m.captured(1))) << accounts.toStdString();
 }
 
 }  // namespace

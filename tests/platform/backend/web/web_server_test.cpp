@@ -148,6 +148,47 @@ TEST_F(WebServerTest, RelayPageValidatesItsParameters) {
   }
 }
 
+// The relay page speaks the language the program passes ("hl"), else the browser's, else Slovak
+// (the test's client names a language of its own when it is given none);
+// so do its error pages and the form shown again with what was wrong.
+TEST_F(WebServerTest, RelayPagesSpeakTheProgramsLanguage) {
+  services_.webServer().registerRelayAttempt(53123, kState);
+  struct Case {
+    const char* name;
+    QString hl;
+    QByteArray acceptLanguage;
+    const char* lang;
+    const char* heading;
+  } cases[] = {{"English program", "en", {}, "en", "Sign in to Dorv"},
+               {"Czech program, English browser", "cs", "en-GB,en;q=0.9", "cs", "Přihlášení do Dorvu"},
+               {"Ukrainian program", "uk", {}, "uk", "Вхід до Dorv"},
+               {"a language the program does not have", "de", "fr-FR,fr;q=0.8", "fr", "Connexion à Dorv"},
+               {"nothing passed, a Polish browser", {}, "pl-PL,pl;q=0.9,en;q=0.5", "pl", "Logowanie do Dorv"},
+               {"no language the program has", {}, "de-DE,de;q=0.9", "sk", "Prihlásenie do Dorvu"},
+               {"markup as the language", "%3Cb%3E", "de", "sk", "Prihlásenie do Dorvu"}};
+  for (const auto& c : cases) {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!c.acceptLanguage.isEmpty()) headers.append({"Accept-Language", c.acceptLanguage});
+    const QString hl = c.hl.isEmpty() ? QString() : "&hl=" + c.hl;
+    const auto page = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState + hl), {}, headers);
+    ASSERT_EQ(page.status, 200) << c.name;
+    const QString html = QString::fromUtf8(page.body);
+    EXPECT_TRUE(html.contains(QString("<html lang=\"%1\">").arg(c.lang)))
+        << c.name << ": " << html.left(120).toStdString();
+    EXPECT_TRUE(html.contains(QString("<h1>%1</h1>").arg(QString::fromUtf8(c.heading)))) << c.name;
+  }
+  // The form shown again after a mistake, in the language the page was opened in.
+  const auto czech = httpRequest("GET", url(QString("/desktop-login/?port=53123&state=") + kState + "&hl=cs"));
+  const auto bad = postForm("form=" + formNonce(czech.body) + "&account=new&name=Ema&email=not-an-email");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_TRUE(QString::fromUtf8(bad.body).contains("Zadej platný e-mail.")) << bad.body.left(300).toStdString();
+  EXPECT_TRUE(bad.body.contains("<html lang=\"cs\">"));
+  // The error page of an attempt the server does not know, in the language passed.
+  const auto unknown = httpRequest("GET", url("/desktop-login/?port=53124&state=ZZZZZZZZZZZZZZZZZZZZ&hl=en"));
+  EXPECT_EQ(unknown.status, 404);
+  EXPECT_TRUE(unknown.body.contains("This sign-in request does not exist or has expired."));
+}
+
 TEST_F(WebServerTest, RelayFormRedirectsToTheLoopbackListenerOnce) {
   services_.webServer().registerRelayAttempt(53123, kState);
   services_.webServer().registerRelayAttempt(53124, "ZZZZZZZZZZZZZZZZZZZZ");
