@@ -334,6 +334,8 @@ TEST_F(OrganizerConsoleTest, StartingAVisibleCompetitionSaysNothingOfHiding) {
   ASSERT_TRUE(window.press("compRun_start"));
   settleUi();
   EXPECT_EQ(labelText(window, "confirmBody"), en.compStartConfirm());
+  ASSERT_TRUE(pressDialog(window, "timedCancel"));
+  EXPECT_FALSE(compActionRunning("c1")) << "the question answered, the action ends";
 }
 
 TEST_F(OrganizerConsoleTest, ReopeningDecidesOvertimeByTheServersClock) {
