@@ -67,13 +67,11 @@ QString formatSkeleton(const QString& languageCode, const char* skeleton, const 
   return formatDate(languageCode, DatePattern::skeleton(QString::fromLatin1(skeleton)), when);
 }
 
+// The language's numeric date with the full year ("yMd"): the one short date of the program, the
+// same that the exports stamp, so that a date never reads "18.12.26" on one screen and
+// "18. 12. 2026" on the next.
 QString formatShortDateIcu(const QString& languageCode, const QDateTime& when) {
-  const icu::Locale locale(languageCode.toLatin1().constData());
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-  if (!format) return formatSkeleton(languageCode, "yMd", when);
-  icu::UnicodeString out;
-  format->format(udateOf(when), out);
-  return toQString(out);
+  return formatSkeleton(languageCode, "yMd", when);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/navigation/safe_navigation.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
+#include "core/widgets/adaptive.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
@@ -45,6 +46,56 @@ class JoinCard final : public QWidget {
   }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+// The page's dimming over the rail of the desktop frame: the frame places the rail beside the
+// page stack, where the navigator's own scrim does not reach. It follows the rail and takes the
+// clicks meant for it.
+class RailScrim final : public QWidget {
+ public:
+  explicit RailScrim(core::WebFrame* frame) : QWidget(frame), frame_(frame) {
+    setObjectName(QStringLiteral("friendJoinRailScrim"));
+    frame->installEventFilter(this);
+    if (frame->rail()) frame->rail()->installEventFilter(this);
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ZOrderChange:
+        // On the next turn: the frame places the rail after its own resize event.
+        QMetaObject::invokeMethod(
+            this, [this] { place(); }, Qt::QueuedConnection);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  void place() {
+    QWidget* rail = frame_ ? frame_->rail() : nullptr;
+    if (!rail || !rail->isVisibleTo(frame_)) {
+      hide();
+      return;
+    }
+    setGeometry(rail->geometry());
+    show();
+    raise();
+  }
+  QPointer<core::WebFrame> frame_;
 };
 
 }  // namespace
@@ -129,7 +180,10 @@ FriendJoinScreen::FriendJoinScreen(QString token, QWidget* parent) : ConsumerWid
   });
 }
 
-FriendJoinScreen::~FriendJoinScreen() { lifetime_.end(); }
+FriendJoinScreen::~FriendJoinScreen() {
+  lifetime_.end();
+  delete railScrim_.data();
+}
 
 void FriendJoinScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container() || started_) return;
@@ -228,6 +282,17 @@ void FriendJoinScreen::resizeEvent(QResizeEvent*) {
   countdown_->setGeometry(16, height - 6, width - 32, 4);
 }
 
-void FriendJoinScreen::hideEvent(QHideEvent* event) { ConsumerWidget::hideEvent(event); }
+void FriendJoinScreen::showEvent(QShowEvent* event) {
+  ConsumerWidget::showEvent(event);
+  if (railScrim_) return;
+  core::WebFrame* frame = nullptr;
+  for (QWidget* at = parentWidget(); at && !frame; at = at->parentWidget()) frame = qobject_cast<core::WebFrame*>(at);
+  if (frame) railScrim_ = new RailScrim(frame);
+}
+
+void FriendJoinScreen::hideEvent(QHideEvent* event) {
+  ConsumerWidget::hideEvent(event);
+  delete railScrim_.data();
+}
 
 }  // namespace dorv::friends

@@ -4,6 +4,7 @@
 // is an answer.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -41,6 +42,7 @@ class FriendJoinScreen final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -59,6 +61,8 @@ class FriendJoinScreen final : public platform::state::ConsumerWidget {
   QLabel* title_;
   QLabel* subtitle_;
   CountdownBar* countdown_;
+  // The dimming over the desktop rail, which stands beside the pages and so outside their scrim.
+  QPointer<QWidget> railScrim_;
   platform::async::LifetimeGuard lifetime_;
 };
 

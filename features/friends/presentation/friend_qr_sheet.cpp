@@ -184,7 +184,9 @@ FriendQrSheet::FriendQrSheet(platform::state::ProviderContainer* container, QWid
   core::onLanguageChange(this, [this, title, hint, copy, paste, retry, renew, renewLabel] {
     const l10n::AppLocalizations& l = core::l10nOf(this);
     title->setText(l.friendQrTitle());
-    hint->setText(l.friendQrHint());
+    // The desktop has no code scanner of its own (the walls screen offers none): the friend uses
+    // a phone camera, or the link buttons below.
+    hint->setText(l.friendQrHintDesktop());
     copy->setLabel(l.friendCopyMyLink());
     paste->setLabel(l.friendPasteLink());
     retry->setToolTip(l.commonRetry());
@@ -311,7 +313,9 @@ FriendQrCard::FriendQrCard(QWidget* parent) : QWidget(parent) {
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   QLabel* title = core::themedLabel(16, QFont::DemiBold, &core::AppColors::text);
+  title->setObjectName(QStringLiteral("friendQrCardTitle"));
   QLabel* subtitle = core::themedLabel(13, QFont::Normal, &core::AppColors::textSecondary);
+  subtitle->setObjectName(QStringLiteral("friendQrCardSubtitle"));
   subtitle->setWordWrap(true);
   texts->addWidget(title);
   texts->addWidget(subtitle);
@@ -319,6 +323,9 @@ FriendQrCard::FriendQrCard(QWidget* parent) : QWidget(parent) {
   auto* chevron = new core::MaterialIcon(QStringLiteral("chevron_right"), 22, QColor());
   row->addWidget(chevron);
   auto* card = new core::DorvCard(body);
+  card->setObjectName(QStringLiteral("friendQrCardFrame"));
+  // The badge, the texts and the chevron keep clear of the card's rounded edge.
+  card->setPadding(QMargins(16, 14, 16, 14));
   card->setShadow(true);
   card->setGuardedTap(true);
   card->setOnTap([this] { platform::async::detach(showFriendQrSheet(this)); });

@@ -207,6 +207,7 @@ class PickerTile final : public core::KeyTapDetector {
 // A selectable chip of a contact, of "Info in the message" or of "No contact".
 class ChoiceChip final : public QAbstractButton {
  public:
+  static constexpr int kMaxText = 320;
   ChoiceChip(const QString& name, const QString& label, std::optional<profile::ContactKind> kind, QString icon = {})
       : kind_(kind), icon_(std::move(icon)) {
     setObjectName(name);
@@ -223,7 +224,9 @@ class ChoiceChip final : public QAbstractButton {
   }
   QSize sizeHint() const override {
     const int lead = (kind_ || !icon_.isEmpty()) ? 22 + 8 : 0;
-    return {12 + lead + std::min(180, fontMetrics().horizontalAdvance(text())) + 14, 38};
+    // The whole label (a contact's own text is cut at kMaxText); the paint elides only what the
+    // width given falls short of.
+    return {12 + lead + std::min(kMaxText, fontMetrics().horizontalAdvance(text())) + 14, 38};
   }
 
  protected:
@@ -253,7 +256,7 @@ class ChoiceChip final : public QAbstractButton {
     }
     p.setPen(isChecked() ? c.accent : c.text);
     p.setFont(font());
-    const int room = std::min(180, width() - x - 12);
+    const int room = std::min(kMaxText, width() - x - 12);
     p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(text(), Qt::ElideRight, room));
   }

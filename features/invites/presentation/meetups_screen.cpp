@@ -1,6 +1,9 @@
 #include "features/invites/presentation/meetups_screen.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -116,7 +119,42 @@ class CategoryChip final : public QAbstractButton {
   std::optional<InviteCategory> category_;
 };
 
-// "All" and one chip per category in a row that scrolls sideways.
+// The sign at one end of the chip row that more chips lie beyond it: the page colour fading in
+// over the row's end with a chevron; a click moves the row by most of its width.
+class ScrollMoreHint final : public QAbstractButton {
+ public:
+  ScrollMoreHint(bool forward, QWidget* parent) : QAbstractButton(parent), forward_(forward) {
+    setObjectName(forward ? QStringLiteral("meetupFilterMoreAfter") : QStringLiteral("meetupFilterMoreBefore"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(kWidth);
+    core::onThemeChange(this, [this] { update(); });
+  }
+  static constexpr int kWidth = 44;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const core::AppColors c = core::AppColorsX::col(this);
+    QColor clear = c.background;
+    clear.setAlpha(0);
+    QLinearGradient fade(forward_ ? QPointF(0, 0) : QPointF(width(), 0),
+                         forward_ ? QPointF(width() * 0.6, 0) : QPointF(width() * 0.4, 0));
+    fade.setColorAt(0, clear);
+    fade.setColorAt(1, c.background);
+    p.fillRect(rect(), fade);
+    p.setPen(c.textSecondary);
+    p.setFont(core::materialIconFont(24));
+    p.drawText(QRect(forward_ ? width() - 28 : 4, 0, 24, height() - 6), Qt::AlignCenter,
+               forward_ ? QStringLiteral("chevron_right") : QStringLiteral("chevron_left"));
+  }
+
+ private:
+  bool forward_;
+};
+
+// "All" and one chip per category in a row that scrolls sideways; an end with more chips beyond
+// it shows so.
 class CategoryFilter final : public QWidget {
  public:
   explicit CategoryFilter(std::function<void(std::optional<InviteCategory>)> onTap) : onTap_(std::move(onTap)) {
@@ -140,6 +178,16 @@ class CategoryFilter final : public QWidget {
     layout->addStretch(1);
     scroll->setWidget(row);
     outer->addWidget(scroll);
+    scroll_ = scroll;
+    before_ = new ScrollMoreHint(false, this);
+    after_ = new ScrollMoreHint(true, this);
+    const auto step = [this](double direction) {
+      const double to = scroll_->position() + direction * scroll_->viewportExtent() * 0.8;
+      scroll_->animateTo(std::clamp(to, 0.0, scroll_->maxPosition()));
+    };
+    connect(before_, &QAbstractButton::clicked, this, [step] { step(-1); });
+    connect(after_, &QAbstractButton::clicked, this, [step] { step(1); });
+    connect(scroll, &platform::ui::Scrollable::positionChanged, this, [this] { placeHints(); });
     setSelection(std::nullopt);
   }
   void setSelection(std::optional<InviteCategory> selected) {
@@ -149,9 +197,30 @@ class CategoryFilter final : public QWidget {
     }
   }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    // After the row has laid its chips out for the new width.
+    QMetaObject::invokeMethod(
+        this, [this] { placeHints(); }, Qt::QueuedConnection);
+  }
+
  private:
+  void placeHints() {
+    const double position = scroll_->position();
+    before_->setGeometry(0, 0, ScrollMoreHint::kWidth, height());
+    after_->setGeometry(width() - ScrollMoreHint::kWidth, 0, ScrollMoreHint::kWidth, height());
+    before_->setVisible(position > 1);
+    after_->setVisible(position < scroll_->maxPosition() - 1);
+    before_->raise();
+    after_->raise();
+  }
+
   std::function<void(std::optional<InviteCategory>)> onTap_;
   QList<CategoryChip*> chips_;
+  platform::ui::ScrollView* scroll_ = nullptr;
+  ScrollMoreHint* before_ = nullptr;
+  ScrollMoreHint* after_ = nullptr;
 };
 
 // The card that starts a new meetup: the blue gradient, a plus (a spinner while busy), the title

@@ -74,8 +74,13 @@ TEST(LocalizationTest, LocaleNotifierStoresAndLoadsTheChoice) {
 
 TEST(LocalizationTest, ShortDatesUseTheLanguagesForms) {
   const QDateTime when(QDate(2026, 3, 7), QTime(18, 5), Qt::LocalTime);
-  EXPECT_TRUE(formatShortDate("en", when).contains("3/7/26")) << formatShortDate("en", when).toStdString();
+  EXPECT_TRUE(formatShortDate("en", when).contains("3/7/2026")) << formatShortDate("en", when).toStdString();
   EXPECT_TRUE(formatShortDate("sk", when).contains("7. 3. 2026")) << formatShortDate("sk", when).toStdString();
+  // One numeric date in each language: the short date is the one the exports stamp, full year and
+  // all (Czech once wrote "07.03.26" here and "7. 3. 2026" there).
+  EXPECT_EQ(formatShortDate("cs", when), "7. 3. 2026");
+  for (const char* language : {"cs", "en", "es", "fr", "pl", "ru", "sk", "uk"})
+    EXPECT_EQ(formatShortDate(language, when), formatDate(language, DatePattern::skeleton("yMd"), when)) << language;
   EXPECT_TRUE(formatShortDateTime("sk", when, true).endsWith("18:05"))
       << formatShortDateTime("sk", when, true).toStdString();
   EXPECT_TRUE(formatShortDateTime("en", when, false).contains("6:05"))

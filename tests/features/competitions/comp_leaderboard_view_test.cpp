@@ -157,6 +157,12 @@ TEST_F(CompWatchScreenTest, ASpectatorSeesTheRankingWithSharedPlacesAndTheirOwnP
   ASSERT_EQ(texts(screen, "compRefreshCountdown").size(), 1);
   EXPECT_TRUE(texts(screen, "compRefreshCountdown").first().startsWith("Results refresh in "));
   test::renderToPng(window.topPage(), "comp_watch_live", 420, 760);
+  // One entry is one climber.
+  seedBoard(Array{entry("a", "Ada", 1, 3)});
+  settleUi();
+  ASSERT_EQ(texts(screen, "compClimbersCount").size(), 1);
+  EXPECT_TRUE(texts(screen, "compClimbersCount").first().startsWith("1 climber \u00B7 "))
+      << texts(screen, "compClimbersCount").first().toStdString();
 
   // The organizer's next update moves the ranking: the rows follow without a tap.
   seedBoard(Array{entry(uid, "Fan", 1, 4), entry("a", "Ada", 2, 3)}, true);

@@ -307,6 +307,8 @@ TEST_F(OrganizerConsoleTest, StartAndStopAskForThreeSeconds) {
   auto* confirm = window.find<QPushButton>("timedConfirm");
   ASSERT_NE(confirm, nullptr);
   EXPECT_FALSE(confirm->isEnabled());
+  // Starting a hidden competition does not publish it, and the question says so.
+  EXPECT_EQ(labelText(window, "confirmBody"), en.compStartConfirm() + "\n\n" + en.compNowHiddenFromWalls());
   test::renderToPng(window.root.get(), "console_start_confirm", 420, 860);
   advanceUi(2900ms);
   EXPECT_FALSE(confirm->isEnabled());
@@ -319,6 +321,21 @@ TEST_F(OrganizerConsoleTest, StartAndStopAskForThreeSeconds) {
   ASSERT_TRUE(window.press("compRun_pause"));
   settleUi();
   EXPECT_TRUE(doc("competitions/c1")->contains("pausedAt"));
+}
+
+TEST_F(OrganizerConsoleTest, StartingAVisibleCompetitionSaysNothingOfHiding) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  seed("c1", {{"creatorId", uid}, {"isHiddenFromWalls", false}});
+  test::ProgramWindow window(*this, "/comp-panel/c1", 420);
+  settleUi();
+  window.find<CompOrganizerDetailScreen>("compOrganizerDetailScreen")->selectTab(3);
+  settleUi();
+  ASSERT_TRUE(window.press("compRun_start"));
+  settleUi();
+  EXPECT_EQ(labelText(window, "confirmBody"), en.compStartConfirm());
+  ASSERT_TRUE(pressDialog(window, "timedCancel"));
+  EXPECT_FALSE(compActionRunning("c1")) << "the question answered, the action ends";
 }
 
 TEST_F(OrganizerConsoleTest, ReopeningDecidesOvertimeByTheServersClock) {

@@ -12,6 +12,8 @@
 #include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/utils/web_links.h"
+#include "core/widgets/adaptive.h"
+#include "core/widgets/dorv_card.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/qr_view.h"
@@ -177,6 +179,54 @@ TEST_F(FriendsScreensTest, TheLinkPageRefusesOwnAndMalformedLinksWithoutAsking) 
   }
 }
 
+// At both widths: the QR card's texts keep clear of the card's edges, and the link page's scrim
+// darkens the rail beside the pages as well as the pages.
+TEST_F(FriendsScreensTest, TheQrCardKeepsItsTextsInsideAndTheLinkPageDimsTheRailToo) {
+  signInAs("Ada", "ada@example.org");
+  for (const int width : {800, 1360}) {
+    SCOPED_TRACE(width);
+    ProgramWindow window(*this, "/profile?tab=nastavenia", width);
+    settleUi();
+    auto* card = window.find<core::DorvCard>("friendQrCardFrame");
+    ASSERT_NE(card, nullptr);
+    const QRect inside = card->cardRect();
+    for (const char* name : {"friendQrCardTitle", "friendQrCardSubtitle"}) {
+      auto* label = card->findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr) << name;
+      const QRect at(label->mapTo(card, QPoint(0, 0)), label->size());
+      EXPECT_GE(at.top() - inside.top(), 12) << name;
+      EXPECT_GE(inside.bottom() - at.bottom(), 12) << name;
+      EXPECT_GE(inside.right() - at.right(), 12) << name;
+    }
+
+    auto* frame = window.root->window()->findChild<core::WebFrame*>();
+    ASSERT_NE(frame, nullptr);
+    QWidget* rail = frame->rail();
+    const bool withRail = rail && rail->isVisible();
+    const QPoint probe = withRail ? rail->geometry().center() : QPoint();
+    const int before = withRail ? qGray(frame->grab().toImage().pixel(probe)) : 0;
+    window.router()->push("/friend/bea001." + QString(15, 'a'));
+    advanceUi(400ms);
+    if (!withRail) {  // the phone arrangement: the pages take the window, scrim and all
+      QWidget* scrim = frame->findChild<QWidget*>("friendJoinRailScrim");
+      EXPECT_TRUE(!scrim || !scrim->isVisible());
+      continue;
+    }
+    QWidget* scrim = frame->findChild<QWidget*>("friendJoinRailScrim");
+    ASSERT_NE(scrim, nullptr);
+    EXPECT_TRUE(scrim->isVisible());
+    EXPECT_TRUE(scrim->geometry().contains(rail->geometry())) << "the rail is under the scrim";
+    EXPECT_LT(qGray(frame->grab().toImage().pixel(probe)), before - 40) << "the rail is drawn darker";
+    auto* page = dynamic_cast<FriendJoinScreen*>(window.topPage());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(4, 4));
+    advanceUi(400ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QWidget* left = frame->findChild<QWidget*>("friendJoinRailScrim");
+    EXPECT_TRUE(!left || !left->isVisible()) << "the scrim goes with the page";
+  }
+}
+
 TEST_F(FriendsScreensTest, ANewerBannerReplacesTheShownOneAtOnceAndABannerGoesAfterFiveSeconds) {
   signInAs("Ada", "ada@example.org");
   ProgramWindow window(*this, "/home", 420);
@@ -258,6 +308,11 @@ TEST_F(FriendsScreensTest, TwoClimbersBecomeFriendsThroughTheQrCode) {
   auto* bensSheet = window.root->window()->findChild<FriendQrSheet*>();
   ASSERT_NE(bensSheet, nullptr);
   EXPECT_TRUE(bensSheet->link().has_value()) << "the sheet over the program shows the code";
+  // The desktop has no scanner: the hint names the phone camera and the link buttons instead.
+  auto* hint = bensSheet->findChild<QLabel*>("friendQrHint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint->text(), en().friendQrHint());
+  EXPECT_EQ(hint->text(), en().friendQrHintDesktop());
   test::renderToPng(window.root->window(), "friend_qr_sheet_over_home");
   auto* paste = window.root->window()->findChild<QAbstractButton*>("friendPasteLink");
   ASSERT_NE(paste, nullptr);

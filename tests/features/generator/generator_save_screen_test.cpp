@@ -173,6 +173,31 @@ TEST_F(GeneratorSaveTest, ASavedRouteIsHiddenGeneratedOnTheTemplatePhotoAndOpens
   EXPECT_EQ(window.router()->location(), QStringLiteral("/walls/w1/route/") + *entry->savedId);
 }
 
+// The note after a save stands clear of the button that now says "Saved", at both widths (one
+// save per test: the server allows one route per interval).
+class GeneratorSaveNoteTest : public GeneratorSaveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GeneratorSaveNoteTest, TheSavedNoteLeavesTheSaveButtonUncovered) {
+  prepare();
+  ProgramWindow window(*this, "/walls/w1/generator/t1", GetParam());
+  settleUi();
+  ASSERT_TRUE(window.press("genSaveButton"));
+  settleUi();
+  advanceUi(std::chrono::milliseconds(400));
+  EXPECT_EQ(saveLabel(window), QStringLiteral("Saved"));
+  auto* host = platform::ui::NoteHost::of(window.root.get());
+  ASSERT_TRUE(host && host->isShowing());
+  auto* save = window.find<QWidget>("genSaveButton");
+  ASSERT_NE(save, nullptr);
+  QWidget* top = host->parentWidget();
+  const QRect note(host->mapTo(top, QPoint(0, 0)), host->size());
+  const QRect button(save->mapTo(top, QPoint(0, 0)), save->size());
+  EXPECT_FALSE(note.intersects(button)) << "note " << note.y() << "-" << note.bottom() << ", button " << button.y()
+                                        << "-" << button.bottom();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, GeneratorSaveNoteTest, ::testing::Values(800, 1360));
+
 TEST_F(GeneratorSaveTest, TheDailyLimitSaysSoAndOffersTryAgainWithoutAFailedJob) {
   const QString uid = prepare();
   serverWrite({Write::set(

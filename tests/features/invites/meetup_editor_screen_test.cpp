@@ -194,6 +194,23 @@ TEST_F(MeetupEditorScreenTest, ANewMeetupStartsWithTheFirstContactTakesAPickedWa
   EXPECT_EQ(editor(window), nullptr);
 }
 
+// The contact chips carry their whole label where the row has room for it, at both widths and in
+// the languages with the longest labels.
+TEST_F(MeetupEditorScreenTest, TheContactChipsShowTheirWholeLabels) {
+  const QString me = signInAs("Ada", "ada@example.org");
+  user(me, "Ada", {{"phoneNumber", "+421 900 111 222"}});
+  for (const char* language : {"uk", "ru", "fr"})
+    for (const int width : {800, 1360}) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(width));
+      ProgramWindow window(*this, "/meetups/new", width, QString::fromLatin1(language));
+      auto* chip = window.find<QAbstractButton>("meetupInfoInMessage");
+      ASSERT_NE(chip, nullptr);
+      // The chip's icon and paddings take 12 + 30 before the text and 12 after it.
+      EXPECT_GE(chip->width() - 54, chip->fontMetrics().horizontalAdvance(chip->text())) << chip->text().toStdString();
+      EXPECT_LE(chip->mapTo(window.topPage(), QPoint(chip->width(), 0)).x(), window.topPage()->width());
+    }
+}
+
 TEST_F(MeetupEditorScreenTest, EditingAnotherUsersOrADeletedMeetupReadsNotFoundAndOwnOnesFillTheForm) {
   const QString me = signInAs("Ada", "ada@example.org");
   const QDateTime day(fake_.now().toLocalTime().date().addDays(2), QTime(0, 0));

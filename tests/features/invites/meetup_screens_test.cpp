@@ -261,6 +261,30 @@ TEST_F(MeetupScreensTest, TheTabGroupsByDayFiltersByCategoryAndMarksOnesOwn) {
   EXPECT_EQ(window.router()->location(), QString("/meetups/bea001_0"));
 }
 
+// The category chips that do not fit say so: a sign at the end with more chips beyond it, which
+// moves the row when clicked; with every chip in view there is no sign.
+TEST_F(MeetupScreensTest, FilterChipsBeyondTheEdgeShowASignThatMovesThem) {
+  signInAs("Ada", "ada@example.org");
+  for (const int width : {800, 1360}) {
+    SCOPED_TRACE(width);
+    ProgramWindow window(*this, "/meetups", width, "uk");
+    QWidget* filter = window.find("meetupCategoryFilter");
+    QWidget* last = window.find("meetupFilter_ferrata");
+    ASSERT_TRUE(filter && last);
+    const bool overflows = last->mapTo(filter, QPoint(last->width(), 0)).x() > filter->width();
+    QWidget* after = filter->findChild<QWidget*>("meetupFilterMoreAfter");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->isVisible(), overflows);
+    if (!overflows) continue;
+    const QRect sign(after->mapTo(filter, QPoint(0, 0)), after->size());
+    EXPECT_GE(sign.right(), filter->width() - 1) << "at the row's right end";
+    QTest::mouseClick(after, Qt::LeftButton, {}, after->rect().center());
+    advanceUi(std::chrono::milliseconds(400));
+    EXPECT_TRUE(filter->findChild<QWidget*>("meetupFilterMoreBefore")->isVisible()) << "the row moved";
+    EXPECT_LE(last->mapTo(filter, QPoint(last->width(), 0)).x(), filter->width() + 1) << "the last chip came in";
+  }
+}
+
 TEST_F(MeetupScreensTest, TheAddCardCountsActiveMeetupsAndOpensOneEditorOrExplains) {
   const QString me = signInAs("Ada", "ada@example.org");
   {

@@ -314,6 +314,15 @@ TEST_F(TrainingScreenTest, TheIntroductionShowsOnceAndASourceThatCannotOpenSaysS
   open(QStringLiteral("/training"));
   ASSERT_NE(find<QLabel>("trainingIntroTitle"), nullptr) << "the introduction on the first visit";
   EXPECT_EQ(find<QLabel>("trainingIntroTitle")->text(), QStringLiteral("Climbing-specific training"));
+  {
+    // The text keeps clear of the button below it.
+    auto* body = find<QLabel>("trainingIntroBody");
+    auto* gotIt = find<QPushButton>("trainingIntroGotIt");
+    ASSERT_TRUE(body && gotIt);
+    const int bodyBottom = body->mapTo(root_->window(), QPoint(0, body->height())).y();
+    const int buttonTop = gotIt->mapTo(root_->window(), QPoint(0, 0)).y();
+    EXPECT_GE(buttonTop - bodyBottom, 16);
+  }
   EXPECT_EQ(store_->getBool(QStringLiteral("training_intro_seen_v1")), true) << "stored before it opens";
   click(find<QPushButton>("trainingIntroClose"));
   EXPECT_EQ(find("trainingIntroTitle"), nullptr);

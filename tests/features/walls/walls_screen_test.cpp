@@ -302,6 +302,33 @@ TEST_F(WallsScreenTest, PinsRunningCompetitionsAboveTheWallsAndScheduledOnesBelo
   EXPECT_EQ(running->findChild<QLabel*>("pinnedCompName")->text(), "Cup");
 }
 
+// The card counts the routes its viewer sees: another climber's hidden route is in the wall's
+// stored counter but not in the count; the setter sees both.
+TEST_F(WallsScreenTest, TheCardCountsTheRoutesItsViewerSees) {
+  const QString uid = signInAs("Ada", "ada@example.org");
+  for (const auto& [viewer, expected] : {std::pair{QString("someone"), "1 route"}, std::pair{uid, "2 routes"}}) {
+    SCOPED_TRACE(viewer.toStdString());
+    serverWrite(
+        {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "setter"}, {"routeCount", 2}, {"hidden", false}}),
+         Write::set("walls/w1/routes/r1", Map{{"name", "Open"},
+                                              {"wallId", "w1"},
+                                              {"creatorId", "setter"},
+                                              {"hidden", false},
+                                              {"createdAt", platform::docdb::Timestamp{1}}}),
+         Write::set("walls/w1/routes/r2", Map{{"name", "Secret"},
+                                              {"wallId", "w1"},
+                                              {"creatorId", viewer},
+                                              {"hidden", true},
+                                              {"createdAt", platform::docdb::Timestamp{2}}})});
+    WallsScreen* screen = open(420);
+    ASSERT_NE(screen, nullptr);
+    settleUi();
+    auto* count = screen->findChild<QLabel*>("wallRouteCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), expected);
+  }
+}
+
 // The covers of a list of walls, in a column and in the grid: never decoded at full size, and each
 // cover on screen asked for at its own device width. In the column every cover is asked for at one
 // width only (the loader's memory cache answers a card built again at that width without a decode).

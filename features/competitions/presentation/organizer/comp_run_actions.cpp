@@ -234,7 +234,12 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
     async::Task<bool> asking =
         start ? timedConfirm(
                     context, [](const l10n::AppLocalizations& l) { return l.compStart(); },
-                    [](const l10n::AppLocalizations& l) { return l.compStartConfirm(); },
+                    [hidden = competition.isHiddenFromWalls](const l10n::AppLocalizations& l) {
+                      // Starting does not publish: a hidden competition says so, in the words of
+                      // the visibility bar, before the organizer expects climbers to record.
+                      return hidden ? l.compStartConfirm() + QStringLiteral("\n\n") + l.compNowHiddenFromWalls()
+                                    : l.compStartConfirm();
+                    },
                     [](const l10n::AppLocalizations& l) { return l.compStart(); }, QStringLiteral("play_arrow"), false)
               : timedConfirm(
                     context, [](const l10n::AppLocalizations& l) { return l.compStop(); },

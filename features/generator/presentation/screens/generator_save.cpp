@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/app_strings.h"
 #include "core/router/locations.h"
@@ -74,6 +76,24 @@ routes::ClimbingRoute routeToSave(const GeneratorEntry& entry, const QString& wa
   return r;
 }
 
+void keepNoteClearOfSave(platform::ui::NoteHost* host, platform::ui::Note& note) {
+  QWidget* window = host ? host->parentWidget() : nullptr;
+  if (!window) return;
+  const int noteWidth = std::min(note.style.maxWidth, window->width() - 2 * note.style.horizontalInset);
+  const QRect band((window->width() - noteWidth) / 2, 0, noteWidth, window->height());
+  int bottomInset = note.style.bottomInset;
+  // The box of the button: the button itself is made anew as its state changes, also just before
+  // the note of that change.
+  for (QWidget* save : window->findChildren<QWidget*>(QStringLiteral("genSaveBox"))) {
+    if (!save->isVisible()) continue;
+    const QRect at(save->mapTo(window, QPoint(0, 0)), save->size());
+    // Only a button in the note's column and in the lower part of the window is in its way.
+    if (!band.intersects(at) || at.bottom() < window->height() - 160) continue;
+    bottomInset = std::max(bottomInset, window->height() - at.top() + note.style.bottomInset);
+  }
+  note.style.bottomInset = bottomInset;
+}
+
 void showGeneratorNote(platform::ui::NoteHost* host, const QString& text, std::optional<GeneratorNoteAction> action) {
   if (!host) return;
   core::DorvNoteOptions options;
@@ -85,6 +105,7 @@ void showGeneratorNote(platform::ui::NoteHost* host, const QString& text, std::o
   platform::ui::Note n = core::dorvNote(host, text, options);
   n.durationMs = kNoteMs;
   n.showCloseButton = true;
+  keepNoteClearOfSave(host, n);
   host->dismiss();
   host->show(n);
   // Also a note with an action goes after its time.

@@ -31,7 +31,8 @@ class ProviderContainer;
 }
 namespace dorv::platform::ui {
 class NoteHost;
-}
+struct Note;
+}  // namespace dorv::platform::ui
 namespace dorv::routes {
 class RouteRepository;
 }
@@ -90,5 +91,8 @@ struct GeneratorNoteAction {
 };
 void showGeneratorNote(platform::ui::NoteHost* host, const QString& text,
                        std::optional<GeneratorNoteAction> action = std::nullopt);
+// Lifts a note of the host's window above the route page's save button when the button stands
+// at the window's foot, where the note would cover it.
+void keepNoteClearOfSave(platform::ui::NoteHost* host, platform::ui::Note& note);
 
 }  // namespace dorv::generator

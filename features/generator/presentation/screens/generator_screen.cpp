@@ -943,7 +943,9 @@ void GeneratorScreen::snack(const QString& text) {
   platform::ui::NoteHost* host = platform::ui::NoteHost::of(this);
   if (!host) return;
   host->dismiss();
-  host->show(core::dorvNote(this, text));
+  platform::ui::Note n = core::dorvNote(this, text);
+  keepNoteClearOfSave(host, n);
+  host->show(n);
 }
 
 void GeneratorScreen::cycleMode() {

@@ -54,14 +54,18 @@ platform::async::Task<void> maybeShowTrainingIntro(QWidget* context, platform::d
   badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 34px; }")
                            .arg(QColor::fromRgba(core::kBrandBlue).name()));
   column->addWidget(badge, 0, Qt::AlignHCenter);
+  column->addSpacing(16);
   QLabel* title = core::dialogTitle(view, [](const l10n::AppLocalizations& t) { return t.trainingIntroTitle(); });
   title->setObjectName(QStringLiteral("trainingIntroTitle"));
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
+  column->addSpacing(8);
   QLabel* body = core::dialogBody(view, [](const l10n::AppLocalizations& t) { return t.trainingIntroBody(); });
   body->setObjectName(QStringLiteral("trainingIntroBody"));
   body->setAlignment(Qt::AlignCenter);
   column->addWidget(body);
+  // The dialog column sets no spacing of its own: the text keeps clear of the button.
+  column->addSpacing(24);
   QPushButton* gotIt = core::dialogFilledButton(l.commonGotIt(), QColor::fromRgba(core::kBrandBlue), true,
                                                 QStringLiteral("trainingIntroGotIt"));
   core::bindText(gotIt, [](const l10n::AppLocalizations& t) { return t.commonGotIt(); });

@@ -31,6 +31,7 @@
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/presentation/widgets/pinned_comp_card.h"
 #include "features/outdoor/domain/outdoor_pieces.h"
+#include "features/routes/presentation/providers/route_providers.h"
 #include "features/walls/presentation/providers/favorites.h"
 #include "features/walls/presentation/widgets/wall_card.h"
 #include "features/walls/presentation/providers/wall_providers.h"
@@ -330,6 +331,15 @@ QWidget* WallsScreen::cardFor(const WallEntity& wall, bool inGrid) {
     };
   }
   auto* card = new WallCard(std::move(input));
+  if (platform::state::ProviderContainer* c = widgetRef().container()) {
+    // The count of the routes this viewer sees: the stored counter includes hidden ones.
+    card->keepRouteCountListening(c->listen(
+        routes::wallRoutesProvider(wall.id),
+        [card](const auto*, const platform::state::AsyncValue<QList<routes::ClimbingRoute>>& value) {
+          if (const QList<routes::ClimbingRoute>* shown = value.valueOrNull()) card->setRouteCount(shown->size());
+        },
+        true));
+  }
   return card;
 }
 

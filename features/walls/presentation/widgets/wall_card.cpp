@@ -232,8 +232,8 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   auto* count = new QLabel;
   count->setTextFormat(Qt::PlainText);
   count->setObjectName(QStringLiteral("wallRouteCount"));
-  const qint64 routes = input_.routeCount;
-  core::onLanguageChange(count, [count, routes] { count->setText(core::l10nOf(count).routesCount(routes)); });
+  count_ = count;
+  core::onLanguageChange(count, [this, count] { count->setText(core::l10nOf(count).routesCount(input_.routeCount)); });
   core::onThemeChange(count, [count] {
     const core::AppColors c = core::AppColorsX::col(count);
     QColor fill = c.accent;
@@ -286,6 +286,12 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   if (input_.onToggleFavorite)
     menu.append({input_.favorite ? l.wallRemoveFavourite() : l.wallAddFavourite(), input_.onToggleFavorite});
   core::installContextMenuRegion(this, menu);
+}
+
+void WallCard::setRouteCount(qint64 count) {
+  if (count == input_.routeCount) return;
+  input_.routeCount = count;
+  if (count_) count_->setText(core::l10nOf(count_).routesCount(count));
 }
 
 void WallCard::open() {

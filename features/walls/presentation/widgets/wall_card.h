@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+#include "platform/state/provider_container.h"
+
+class QLabel;
+
 namespace dorv::walls {
 
 // What a card shows of a wall, and what it can do.
@@ -37,10 +41,18 @@ class WallCard final : public QWidget {
   explicit WallCard(WallCardInput input, QWidget* parent = nullptr);
   const WallCardInput& input() const { return input_; }
   static constexpr int kCoverHeight = 160;
+  // The number of routes the viewer sees, once their list is known (the wall's own counter
+  // also counts the routes hidden from them); the card keeps the listening that brings it.
+  void setRouteCount(qint64 count);
+  void keepRouteCountListening(platform::state::ProviderSubscription listening) {
+    routeCountListening_ = std::move(listening);
+  }
 
  private:
   void open();
   WallCardInput input_;
+  QLabel* count_ = nullptr;
+  platform::state::ProviderSubscription routeCountListening_;
 };
 
 // Pebble-like dots in a colour, the same picture for the same seed.
