@@ -1,4 +1,5 @@
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/sentence_dates.h"
 
 #include <QHash>
 #include <QLocale>
@@ -40,6 +41,21 @@ icu::Locale dateLocaleFor(const QString& languageCode) {
 
 icu::UnicodeString toUnicode(const QString& text) {
   return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// The pattern with its stand-alone month fields (L) written as format-context ones (M), quoted
+// literals left as they are.
+icu::UnicodeString withFormatMonths(const icu::UnicodeString& pattern) {
+  icu::UnicodeString out(pattern);
+  bool quoted = false;
+  for (int32_t i = 0; i < out.length(); ++i) {
+    const char16_t c = out.charAt(i);
+    if (c == u'\'')
+      quoted = !quoted;
+    else if (!quoted && c == u'L')
+      out.setCharAt(i, u'M');
+  }
+  return out;
 }
 
 // The language's pattern for a skeleton. Building a pattern generator takes milliseconds, so the
@@ -106,6 +122,12 @@ QString formatDate(const QString& languageCode, const DatePattern& pattern, cons
   icu::UnicodeString out;
   format.format(udateOf(when), out);
   return toQString(out);
+}
+
+QString formatDateInSentence(const QString& languageCode, const QString& skeleton, const QDateTime& when) {
+  const std::optional<icu::UnicodeString> found = patternForSkeleton(dateLocaleFor(languageCode), skeleton);
+  if (!found) return when.toLocalTime().toString(Qt::ISODate);
+  return formatDate(languageCode, DatePattern::exact(toQString(withFormatMonths(*found))), when);
 }
 
 QString formatShortDate(const QString& languageCode, const QDateTime& when) {

@@ -3,6 +3,8 @@
 #include "core/upload/leave_reasons.h"
 #include "core/upload/upload_jobs.h"
 #include "core/widgets/confirm_dialogs.h"
+#include "core/widgets/await_completion.h"
+#include "platform/ui/overlay_layer.h"
 #include "l10n/app_localizations.h"
 
 #include <QCloseEvent>
@@ -38,10 +40,18 @@ platform::async::Task<void> CloseWhileUploading::ask() {
   };
   QWidget* over = context_ ? context_.data() : window_.data();
   if (!over) co_return;
-  platform::async::Task<bool> answering = showDorvConfirm(over, options);
-  const bool close = co_await answering;
+  const platform::ui::CompletionPtr answer = openDorvConfirm(over, options);
+  // The question is about unfinished uploads: when they end while it is open, it goes, and the
+  // window closes as it was asked to.
+  const QPointer<platform::ui::OverlayLayer> dialog = platform::ui::OverlayLayer::topmost(over);
+  const int watch = watchLeaveReasons([dialog] {
+    if (dialog && !dialog->isClosing() && !leaveReasons().contains(UploadJobs::kLeaveReason)) dialog->close(true);
+  });
+  const std::optional<QVariant> answered = co_await awaitCompletion(answer);
+  unwatchLeaveReasons(watch);
   if (!alive) co_return;
   asking_ = false;
+  const bool close = answered && answered->typeId() == QMetaType::Bool && answered->toBool();
   // The uploads may have ended while the question was open: then the window closes as asked.
   if (!close || !window_) co_return;
   closing_ = true;

@@ -100,8 +100,8 @@ bool mayReadBoulder(const ReadRequest& r) {
 const FieldTable& competitionFields() {
   using namespace core::field;
   static const FieldTable table = {
-      {QStringLiteral("name"), text(0, 120)},
-      {QStringLiteral("location"), text(0, 200)},
+      {QStringLiteral("name"), text(0, kCompetitionNameMaxLength)},
+      {QStringLiteral("location"), text(0, kCompetitionLocationMaxLength)},
       {QStringLiteral("photoUrl"), nullOr(webUrl())},
       {QStringLiteral("mapImageUrl"), nullOr(webUrl())},
       {QStringLiteral("linkedWallId"), nullOr(text(1, 128))},
@@ -424,14 +424,14 @@ const FieldTable& boulderFields() {
       {kCoAuthorIdsKey, arrayOf(text(1, 128), 20)},
       {kCoAuthorNamesKey, arrayOf(text(0, 120), 20)},
       {QStringLiteral("competitionId"), text(1, 128)},
-      {QStringLiteral("name"), text(0, 120)},
+      {QStringLiteral("name"), text(0, kBoulderNameMaxLength)},
       {QStringLiteral("order"), integer(0, 10000)},
       {QStringLiteral("photoUrls"), arrayOf(webUrl(), 20)},
       {QStringLiteral("points"), arrayOf(mapWith(point), 500)},
       {QStringLiteral("mapX"), nullOr(number(0, 1))},
       {QStringLiteral("mapY"), nullOr(number(0, 1))},
       {QStringLiteral("grade"), nullOr(text(0, 20))},
-      {QStringLiteral("description"), text(0, 2000)},
+      {QStringLiteral("description"), text(0, kBoulderDescriptionMaxLength)},
       {QStringLiteral("tags"), arrayOf(text(1, 60), 40)},
       {QStringLiteral("noMatching"), boolean()},
       {QStringLiteral("allFeet"), boolean()},

@@ -4,6 +4,7 @@
 // and the administrators.
 #pragma once
 
+#include "features/competitions/domain/competition_text_limits.h"
 #include "platform/async/scheduler.h"
 #include "platform/backend/access_rules.h"
 #include "platform/backend/server_store.h"

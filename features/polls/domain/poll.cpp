@@ -88,7 +88,10 @@ std::optional<PollEntity> PollEntity::fromDoc(const QString& id, const Map& data
     poll.allowOptionalText = data.value(QStringLiteral("allowOptionalText")).identical(Value(true));
     if (const Value* v = ofKind(data, "textPlaceholder", ValueType::String))
       poll.textPlaceholder = v->toString().trimmed();
-    if (const Value* v = number(data, "textMaxLength")) poll.textMaxLength = v->toInt();
+    if (const Value* v = number(data, "textMaxLength")) {
+      const qint64 max = v->toInt();
+      poll.textMaxLength = max <= 0 || max > kPollAnswerMaxLength ? kPollAnswerMaxLength : max;
+    }
     if (const Value* v = ofKind(data, "yesLabel", ValueType::String)) poll.yesLabel = v->toString().trimmed();
     if (const Value* v = ofKind(data, "noLabel", ValueType::String)) poll.noLabel = v->toString().trimmed();
     poll.showResultsAfterVote = !data.value(QStringLiteral("showResultsAfterVote")).identical(Value(false));

@@ -29,6 +29,8 @@ PollType pollTypeFromString(const QString& text);
 inline const QString kDefaultYesLabel = QStringLiteral("Áno");
 inline const QString kDefaultNoLabel = QStringLiteral("Nie");
 inline constexpr int kDefaultTextMaxLength = 240;
+// The longest text answer the rules take: a poll asking for more (or setting no limit) gets this.
+inline constexpr int kPollAnswerMaxLength = 2000;
 
 struct PollEntity {
   QString id;

@@ -119,6 +119,11 @@ QString ProfileContact::label() const {
     case ContactKind::instagram:
     case ContactKind::telegram:
     case ContactKind::facebook: {
+      // A handle as written (no scheme, and no host before a first slash) is shown as it stands: a
+      // slash or an angle bracket in it is part of the name, not a path.
+      const QString handle = withoutPrefix(text, QStringLiteral("@"));
+      if (!handle.contains(QStringLiteral("://")) && !handle.section(QLatin1Char('/'), 0, 0).contains(QLatin1Char('.')))
+        return QLatin1Char('@') + handle;
       const std::optional<QUrl> link = uri();
       if (!link) return text;
       const QStringList segments = link->path().split(QLatin1Char('/'), Qt::SkipEmptyParts);

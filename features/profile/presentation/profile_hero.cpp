@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/sentence_dates.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/router/app_router.h"
@@ -351,9 +352,8 @@ void ProfileHero::retext() {
   if (inputs_.subtitle) {
     subtitle_->setText(*inputs_.subtitle);
   } else {
-    subtitle_->setText(
-        l.profileJoined() + QLatin1Char(' ') +
-        core::formatDate(l.localeName(), core::DatePattern::skeleton(QStringLiteral("yMMMM")), inputs_.user.createdAt));
+    subtitle_->setText(l.profileJoined() + QLatin1Char(' ') +
+                       core::formatDateInSentence(l.localeName(), QStringLiteral("yMMMM"), inputs_.user.createdAt));
   }
   if (sends_) sends_->setLabel(l.profileSends());
   followers_->setLabel(l.followers());

@@ -20,6 +20,7 @@
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/localization/sentence_dates.h"
 #include "core/widgets/text_styles.h"
 #include "core/localization/language_change.h"
 #include "core/theme/theme_change.h"
@@ -43,13 +44,6 @@
 namespace dorv::users {
 
 namespace {
-
-// The month's own name (as in a calendar heading) and the year.
-QString monthAndYear(const QLocale& locale, const QDate& date) {
-  if (!date.isValid()) return QString();
-  return locale.standaloneMonthName(date.month(), QLocale::LongFormat) + QLatin1Char(' ') +
-         QString::number(date.year());
-}
 
 bool matches(const AppUser& user, const QString& q) {
   return user.displayName.toLower().contains(q) || user.email.toLower().contains(q);
@@ -94,9 +88,11 @@ class UserTile final : public QWidget {
     joined->setMaxLines(1);
     joined->setPixelSize(12);
     core::onThemeChange(joined, [joined] { joined->setColour(core::AppColorsX::col(joined).textMuted); });
-    core::onLanguageChange(joined, [joined, created = user.createdAt.date()] {
+    core::onLanguageChange(joined, [joined, created = user.createdAt] {
       const l10n::AppLocalizations& l = core::l10nOf(joined);
-      joined->setText(l.profileJoined() + QLatin1Char(' ') + monthAndYear(QLocale(l.localeName()), created));
+      joined->setText(l.profileJoined() + QLatin1Char(' ') +
+                      (created.isValid() ? core::formatDateInSentence(l.localeName(), QStringLiteral("yMMMM"), created)
+                                         : QString()));
     });
     texts->addWidget(joined);
     row->addLayout(texts, 1);

@@ -108,5 +108,24 @@ TEST(CloseWhileUploading, AnUploadThatWouldBeLostSaysSo) {
   EXPECT_FALSE(w.window.isVisible());
 }
 
+TEST(CloseWhileUploading, TheQuestionGoesWhenTheUploadsEndAndTheWindowCloses) {
+  const test::ScopedLanguage english("en");
+  Window w;
+  setLeaveReason(UploadJobs::kLeaveReason, true);
+  w.window.close();
+  w.settle();
+  ASSERT_NE(w.dialog(), nullptr);
+  // Another reason coming or going leaves the question open.
+  setLeaveReason(UploadJobs::kUnkeptLeaveReason, true);
+  setLeaveReason(UploadJobs::kUnkeptLeaveReason, false);
+  w.settle();
+  ASSERT_NE(w.dialog(), nullptr);
+  setLeaveReason(UploadJobs::kLeaveReason, false);
+  w.settle();
+  EXPECT_EQ(w.dialog(), nullptr) << "nothing is uploading any more: nothing to ask";
+  EXPECT_FALSE(w.guard->asking());
+  EXPECT_FALSE(w.window.isVisible()) << "closed as the climber asked";
+}
+
 }  // namespace
 }  // namespace dorv::core

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +292,36 @@ TEST_F(BoulderEditorScreensTest, ANewBoulderIsCreatedByItsFirstChangeOnly) {
   EXPECT_TRUE(serverDocument("competitions/c1/boulders/" + created)->data.value("noMatching").toBool());
   EXPECT_EQ(editor->shownIds(), (QStringList{"b1", created}));
   EXPECT_EQ(labelText(window.find("compBoulderRow_" + created), "compBoulderUnfinishedShort"), "Unfinished");
+}
+
+// The name and the description stop where the rules do: typing on still saves the boulder.
+TEST_F(BoulderEditorScreensTest, TheNameAndDescriptionStopAtTheRulesBounds) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  seedCompetition("c1", uid, {{"mapImageUrl", "https://x/map.jpg"}});
+  seedBoulder("c1", "b1", 0);
+  test::ProgramWindow window(*this, "/comp-panel/c1", 420);
+  settleUi();
+  ASSERT_TRUE(press(window, "compAddBoulder"));
+  BoulderEditSheet* page = sheet(window);
+  ASSERT_NE(page, nullptr);
+  auto* name = page->findChild<QLineEdit*>("boulderNameInput");
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, QString(130, QLatin1Char('n')));
+  auto* description = page->findChild<QPlainTextEdit*>("boulderDescriptionInput");
+  ASSERT_NE(description, nullptr);
+  description->setFocus();
+  QTest::keyClicks(description, QString(2010, QLatin1Char('d')));
+  settleUi();
+  advanceUi(900ms);
+  EXPECT_EQ(name->text().size(), 120);
+  EXPECT_EQ(description->toPlainText().size(), 2000);
+  const QStringList order = storedOrder("c1");
+  ASSERT_EQ(order.size(), 2);
+  const auto doc = serverDocument("competitions/c1/boulders/" + order.at(1));
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(doc->data.value("name").toString(), QString(120, QLatin1Char('n')));
+  EXPECT_EQ(doc->data.value("description").toString(), QString(2000, QLatin1Char('d')));
 }
 
 TEST_F(BoulderEditorScreensTest, APickedPhotoIsUploadedAndFinishesABoulderOfACompetitionWithoutAMap) {

@@ -153,6 +153,25 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   EXPECT_TRUE(doc("competitions/" + id)->value("isHiddenFromWalls").toBool()) << "finishing does not publish";
 }
 
+// The name and the place stop where the rules do: typing on still saves the draft.
+TEST_F(OrganizerConsoleTest, TheWizardsNameAndPlaceStopAtTheRulesBounds) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  test::ProgramWindow window(*this, "/comp-panel/create", 420);
+  settleUi();
+  auto* wizard = window.find<CreateCompWizardScreen>("createCompWizardScreen");
+  ASSERT_NE(wizard, nullptr);
+  type(window.find<QLineEdit>("compNameField"), QString(130, QLatin1Char('n')));
+  type(window.find<QLineEdit>("compLocationField"), QString(210, QLatin1Char('p')));
+  advanceUi(700ms);
+  EXPECT_EQ(window.find<QLineEdit>("compNameField")->text().size(), 120);
+  ASSERT_TRUE(wizard->controller()->compId().has_value());
+  const std::optional<Map> stored = doc("competitions/" + *wizard->controller()->compId());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->value("name").toString(), QString(120, QLatin1Char('n')));
+  EXPECT_EQ(stored->value("location").toString(), QString(200, QLatin1Char('p')));
+}
+
 TEST_F(OrganizerConsoleTest, TypingBeforeTheWizardsFirstRefreshReachesItsController) {
   const QString uid = signInAs("Olga", "olga@example.org");
   makeRole(uid);

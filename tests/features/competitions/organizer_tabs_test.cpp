@@ -277,6 +277,28 @@ TEST_F(OrganizerTabsTest, SettingsSaveTextsAfterAPauseAndKeepAPublishedName) {
   test::renderToPng(window.topPage(), "organizer_settings_tab", 800, 1400);
 }
 
+// The name and the place stop where the rules do, so typing on saves.
+TEST_F(OrganizerTabsTest, SettingsTextsStopAtTheRulesBounds) {
+  const QString uid = organizer();
+  seed("c1", uid);
+  test::ProgramWindow window(*this, "/walls", 800);
+  CompetitionEntity start;
+  start.id = "c1";
+  start.name = "Cup c1";
+  start.creatorId = uid;
+  host(window, new CompSettingsTab(start));
+  auto* name = window.find<QLineEdit>("compSettingsName");
+  auto* place = window.find<QLineEdit>("compSettingsPlace");
+  name->selectAll();
+  QTest::keyClicks(name, QString(130, QLatin1Char('n')));
+  place->selectAll();
+  QTest::keyClicks(place, QString(210, QLatin1Char('p')));
+  advanceUi(std::chrono::milliseconds(900));
+  EXPECT_EQ(name->text().size(), 120);
+  EXPECT_EQ(serverDoc("competitions/c1").value("name").toString(), QString(120, QLatin1Char('n')));
+  EXPECT_EQ(serverDoc("competitions/c1").value("location").toString(), QString(200, QLatin1Char('p')));
+}
+
 TEST_F(OrganizerTabsTest, ClosingTheTabWithinThePauseStillSavesTheName) {
   const QString uid = organizer();
   seed("c1", uid, {{"draft", true}});

@@ -104,6 +104,27 @@ class HomePollSectionTest : public test::ScreenTest {
   }
 };
 
+// A poll asking for no limit (or a higher one) takes answers up to what the rules store.
+TEST_F(HomePollSectionTest, ATextAnswerStopsWhereTheRulesDo) {
+  const QString me = signInAs("Ada", "ada@example.org");
+  serverWrite({Write::set("polls/free", pollDoc("text", {}, {{"textMaxLength", 0}})),
+               Write::set("polls/wide", pollDoc("text", {}, {{"textMaxLength", 5000}}))});
+  ProgramWindow window(*this, "/home", 800);
+  for (const char* id : {"free", "wide"}) {
+    PollCard* poll = card(window, id);
+    ASSERT_NE(poll, nullptr) << id;
+    auto* field = poll->findChild<QPlainTextEdit*>("pollText");
+    field->setPlainText(QString(2100, QLatin1Char('a')));
+    EXPECT_EQ(field->toPlainText().size(), 2000) << id;
+    EXPECT_EQ(poll->findChild<QLabel*>("pollTextCounter")->text(), "2000/2000") << id;
+    for (QAbstractButton* b : poll->findChildren<QAbstractButton*>())
+      if (b->isVisible()) b->click();
+    settleUi();
+    ASSERT_TRUE(voteOf(id, me)) << id;
+    EXPECT_EQ(voteOf(id, me)->data.value("textResponse").toString().size(), 2000) << id;
+  }
+}
+
 TEST_F(HomePollSectionTest, EachTypeTakesItsAnswerAndShowsResultsOrThanks) {
   const QString me = signInAs("Ada", "ada@example.org");
   serverWrite({Write::set("polls/yn", pollDoc("yes_no", {},

@@ -597,6 +597,71 @@ TEST_F(RouteFormScreensTest, ANewPhotoIsCroppedFromItsKeptOriginal) {
   EXPECT_EQ(cropped.size(), 1);
 }
 
+// Scrolled through step by step, before and after a crop: the pinned tools show their hold types
+// (and the tools while the form's own are below), never lie over the form's own tool row, and the
+// photo's undo and crop buttons never lie over each other.
+TEST_F(RouteFormScreensTest, ThePinnedToolsKeepTheirToolsAfterACropAndLieOverNoToolRow) {
+  signInAs("Ada", "ada@example.org");
+  seedWall();
+  QImage portrait(1100, 1467, QImage::Format_RGB32);
+  portrait.fill(QColor(0x6B, 0x70, 0x78));
+  const QString photo = testBackend_.filePath("portrait.jpg");
+  ASSERT_TRUE(portrait.save(photo, "JPEG", 90));
+  const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  start("/walls/w1/add-route");
+  scope_->resize(800, 600);
+  auto* form = topScreen<CreateRouteScreen>();
+  ASSERT_NE(form, nullptr);
+  form->addPhotoFile(photo);
+  settleUi();
+  QWidget* canvas = form->photoEditor()->canvas();
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());
+  settleUi();
+  form->setCropSteps({[](PhotoCropRequest) -> platform::async::Task<std::optional<CropRect>> {
+                        co_return CropRect{0.1, 0.1, 0.9, 0.9};
+                      },
+                      [](QByteArray bytes, CropRect) -> platform::async::Task<QByteArray> { co_return bytes; }});
+  for (const char* when : {"before the crop", "after the crop"}) {
+    if (std::string(when) == "after the crop") {
+      platform::async::detach(form->cropCurrent());
+      settleUi();
+    }
+    PhotoRouteEditor* editor = form->photoEditor();
+    ASSERT_NE(editor, nullptr) << when;
+    StickyHoldTools* sticky = form->stickyTools();
+    ASSERT_NE(sticky, nullptr) << when;
+    platform::ui::Scrollable* page = nullptr;
+    for (QWidget* w = editor->parentWidget(); w && !page; w = w->parentWidget())
+      page = qobject_cast<platform::ui::Scrollable*>(w);
+    ASSERT_NE(page, nullptr);
+    int shown = 0;
+    for (double at = 0; at <= page->maxPosition(); at += 10) {
+      page->jumpTo(at);
+      settleUi();
+      const std::string where = std::string(when) + ", at " + std::to_string(int(at));
+      QWidget* undo = editor->findChild<QWidget*>("editorUndoButton");
+      QWidget* crop = editor->findChild<PhotoCropButton*>();
+      ASSERT_NE(undo, nullptr);
+      ASSERT_NE(crop, nullptr);
+      if (undo->isVisible() && crop->isVisible()) {
+        EXPECT_FALSE(globalRect(undo).intersects(globalRect(crop))) << where << ": undo over crop";
+      }
+      if (!sticky->isVisible() || !sticky->showing().visible()) continue;
+      ++shown;
+      const QRect bar = globalRect(sticky);
+      QWidget* types = sticky->findChild<QWidget*>("stickyHoldTypes");
+      ASSERT_NE(types, nullptr) << where;
+      EXPECT_TRUE(types->isVisible() && types->width() > 0 && bar.intersects(globalRect(types)))
+          << where << ": the pinned hold types do not show";
+      QWidget* tools = form->toolBar();
+      if (tools && tools->isVisible() && globalRect(page).intersects(globalRect(tools))) {
+        EXPECT_FALSE(bar.intersects(globalRect(tools))) << where << ": the pinned tools lie over the tool row";
+      }
+    }
+    EXPECT_GT(shown, 0) << when;
+  }
+}
+
 TEST_F(RouteFormScreensTest, TheCreateFormsPhotosAndHolds) {
   signInAs("Ada", "ada@example.org");
   seedWall();

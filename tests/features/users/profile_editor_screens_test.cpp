@@ -435,5 +435,27 @@ TEST_F(ProfileEditorTest, AnotherClimberSeesContactsLiveAndCannotWriteThem) {
   (void)ben;
 }
 
+// Another climber's profile in Russian: the month after "since" is in its in-sentence form, and a
+// handle written with markup and a slash is shown as it was written.
+TEST_F(ProfileEditorTest, OtherProfileShowsTheJoinedMonthInASentenceAndAHandleAsWritten) {
+  const QString ada = signInWithProfile(
+      {{"instagram", "<i>ig</i>"}, {"createdAt", platform::docdb::Timestamp::fromMicros(1'797'336'000'000'000)}});
+  signInAs("Ben", "ben@example.org");
+  ProgramWindow window(*this, "/users/" + ada, 420, "ru");
+  ASSERT_NE(window.find("profileHero"), nullptr);
+  auto* hero = window.find<ProfileHero>("profileHero");
+  ASSERT_NE(hero, nullptr);
+  // The language's own spaces (a narrow no-break one before "г.") read as spaces here.
+  QString subtitle = hero->subtitleText();
+  subtitle.replace(QChar(0x202F), QLatin1Char(' ')).replace(QChar(0x00A0), QLatin1Char(' '));
+  EXPECT_EQ(subtitle, QStringLiteral("Участник с декабря 2026 г."));
+  QStringList labels;
+  for (ProfileContactTile* tile : window.topPage()->findChildren<ProfileContactTile*>()) {
+    labels << tile->shownLabel();
+    labels << tile->findChild<QLabel*>("contactLabel")->text();
+  }
+  EXPECT_EQ(labels, QStringList({"@<i>ig</i>", "@<i>ig</i>"}));
+}
+
 }  // namespace
 }  // namespace dorv::profile

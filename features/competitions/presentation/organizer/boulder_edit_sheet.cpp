@@ -24,6 +24,7 @@
 #include "core/widgets/form_page.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/text_styles.h"
+#include "features/competitions/domain/competition_text_limits.h"
 #include "features/competitions/presentation/organizer/competition_grade_selector.h"
 #include "features/routes/data/photo_cropper.h"
 #include "features/routes/presentation/editor/hold_detection.h"
@@ -121,6 +122,7 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   core::DorvFormField* nameField = core::labelledField(
       &name_, QStringLiteral("boulderNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
       [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+  name_->setMaxLength(kBoulderNameMaxLength);
   name_->setText(model_->name());
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setName(text); });
   auto* random = new routes::RandomNameButton(name_, {}, name_);
@@ -144,6 +146,7 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
       &description_, QStringLiteral("boulderDescriptionInput"),
       [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
       [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+  description_->setMaxLength(kBoulderDescriptionMaxLength);
   description_->setPlainText(model_->description());
   connect(description_, &QPlainTextEdit::textChanged, this,
           [this] { model_->setDescription(description_->toPlainText()); });

@@ -28,6 +28,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/domain/competition_text_limits.h"
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
@@ -414,6 +415,8 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   };
   name_ = textField(QStringLiteral("compSettingsName"), comp_.name);
   place_ = textField(QStringLiteral("compSettingsPlace"), comp_.location);
+  name_->setMaxLength(kCompetitionNameMaxLength);
+  place_->setMaxLength(kCompetitionLocationMaxLength);
   connect(name_, &QLineEdit::textEdited, this, [this] { typed(QStringLiteral("name")); });
   connect(place_, &QLineEdit::textEdited, this, [this] { typed(QStringLiteral("location")); });
   cover_ = new ImageRow(QStringLiteral("compSettingsCover"));

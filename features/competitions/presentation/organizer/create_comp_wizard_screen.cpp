@@ -32,6 +32,7 @@
 #include "core/widgets/progress_indicator.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/competitions/domain/competition_text_limits.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/presentation/organizer/comp_wall_picker_sheet.h"
@@ -522,6 +523,7 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   column->addWidget(core::labelledField(
       &name_, QStringLiteral("compNameField"), [](const l10n::AppLocalizations& l) { return l.compNameLabel(); },
       [](const l10n::AppLocalizations& l) { return l.compNameHint(); }));
+  name_->setMaxLength(kCompetitionNameMaxLength);
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (CreateCompWizardController* c = controllerNow()) c->editName(t);
   });
@@ -529,6 +531,7 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
       &location_, QStringLiteral("compLocationField"),
       [](const l10n::AppLocalizations& l) { return l.compLocationLabel(); },
       [](const l10n::AppLocalizations& l) { return l.compLocationHint(); }));
+  location_->setMaxLength(kCompetitionLocationMaxLength);
   connect(location_, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (CreateCompWizardController* c = controllerNow()) c->editLocation(t);
   });

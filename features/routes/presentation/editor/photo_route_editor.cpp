@@ -774,21 +774,44 @@ void PhotoRouteEditor::placeButtons() {
   // never lie over the look and undo buttons.
   const QRect photo = photoRect();
   const QRect clear = clearArea();
-  auto place = [&](QWidget* w, bool right, bool bottom) {
-    if (!w) return;
-    const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
-    w->resize(s);
+  // A side's upper and lower button; where the part in view is too short for both, the lower one
+  // goes under the upper one (or the upper one over it), never on top of it.
+  auto placeSide = [&](QWidget* upper, QWidget* lower, bool right) {
+    const auto sizeOf = [](QWidget* w) {
+      const QSize s = w->size().isEmpty() ? w->sizeHint() : w->size();
+      w->resize(s);
+      return s;
+    };
+    const auto x = [&](QSize s) {
+      return right ? photo.right() + 1 - kButtonInset - s.width() : photo.left() + kButtonInset;
+    };
     const int highest = photo.top() + kButtonInset;
-    const int lowest = std::max(highest, photo.bottom() + 1 - kButtonInset - s.height());
-    const int y = bottom ? clear.bottom() + 1 - kButtonInset - s.height() : clear.top() + kButtonInset;
-    w->move(right ? photo.right() + 1 - kButtonInset - s.width() : photo.left() + kButtonInset,
-            std::clamp(y, highest, lowest));
-    w->raise();
+    const auto lowestFor = [&](QSize s) { return std::max(highest, photo.bottom() + 1 - kButtonInset - s.height()); };
+    std::optional<int> upperY;
+    QSize upperSize;
+    if (upper) {
+      upperSize = sizeOf(upper);
+      upperY = std::clamp(clear.top() + kButtonInset, highest, lowestFor(upperSize));
+    }
+    if (lower) {
+      const QSize s = sizeOf(lower);
+      const int lowest = lowestFor(s);
+      int y = std::clamp(clear.bottom() + 1 - kButtonInset - s.height(), highest, lowest);
+      if (upperY && y < *upperY + upperSize.height() + kButtonInset) {
+        y = std::min(*upperY + upperSize.height() + kButtonInset, lowest);
+        if (y < *upperY + upperSize.height() + kButtonInset)
+          upperY = std::max(highest, y - kButtonInset - upperSize.height());
+      }
+      lower->move(x(s), y);
+      lower->raise();
+    }
+    if (upper) {
+      upper->move(x(upperSize), *upperY);
+      upper->raise();
+    }
   };
-  place(lookButton_, false, false);
-  place(undoButton_, true, false);
-  place(resetButton_, false, true);
-  place(cropButton_, true, true);
+  placeSide(lookButton_, resetButton_, false);
+  placeSide(undoButton_, cropButton_, true);
   if (magnifier_) magnifier_->raise();
 }
 

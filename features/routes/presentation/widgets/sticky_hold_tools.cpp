@@ -268,7 +268,17 @@ AnchorPlace StickyHoldTools::where(QWidget* anchor) const {
 
 void StickyHoldTools::check() {
   ++checks_;
-  const StickyShow next = stickyCheck(where(params_.typesAnchor), where(params_.toolsAnchor));
+  // The form's tool row counts as gone up once it reaches the bar's lower edge: the bar goes
+  // before it would lie over the row.
+  AnchorPlace tools = where(params_.toolsAnchor);
+  if (tools == AnchorPlace::inView && params_.toolsAnchor && parentWidget()) {
+    const int h = std::max(kMinHeight, panel_->sizeHint().height());
+    const double barBottom = params_.topLine + kBelowTopLine + h;
+    const int top = params_.toolsAnchor->mapTo(params_.toolsAnchor->window(), QPoint(0, 0)).y() -
+                    parentWidget()->mapTo(parentWidget()->window(), QPoint(0, 0)).y();
+    if (top < barBottom) tools = AnchorPlace::above;
+  }
+  const StickyShow next = stickyCheck(where(params_.typesAnchor), tools);
   if (next == show_) return;
   show_ = next;
   applyShow(true);
