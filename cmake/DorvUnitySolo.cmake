@@ -31,17 +31,14 @@ set(DORV_UNITY_SOLO_SOURCES
   features/routes/data/route_repository_impl.cpp                   # key, signedInUid
   features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
   features/ascents/presentation/widgets/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
-  features/routes/presentation/editor/hold_editor_painters.cpp  # circle, withOpacity
+  features/routes/presentation/editor/hold_editor_painters.cpp  # circle (hold_overlay_painters.cpp)
   features/routes/presentation/widgets/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
   features/routes/presentation/providers/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
-  features/routes/presentation/widgets/hold_overlay_painters.cpp  # withOpacity (hold_tool_bar.cpp)
   features/routes/presentation/widgets/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
   features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
   features/routes/presentation/widgets/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
   features/routes/presentation/widgets/route_author_picker.cpp  # kAvatarRadius, kRowPad*
   features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
-  features/routes/presentation/share/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
-  features/routes/presentation/share/route_qr_sheet.cpp       # withAlpha
   # generator
   features/generator/presentation/screens/template_editor_screen.cpp  # kAccent, fontOf, iconLabel (generator_screen.cpp)
 )
