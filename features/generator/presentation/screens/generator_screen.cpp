@@ -694,7 +694,7 @@ GeneratorScreen::GeneratorScreen(QString wallId, QString templateId, QWidget* pa
   root->setSpacing(0);
   bar_ = new core::FrostedAppBar(QString(), this);
   bar_->setObjectName(QStringLiteral("genBar"));
-  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  bar_->setBackFallback(core::wallGeneratorLocation(wallId_));
   root->addWidget(bar_);
   core::onLanguageOrThemeChange(this, [this] {
     core::fillBackground(this, core::AppColorsX::col(this).background);
@@ -1125,7 +1125,7 @@ platform::async::Task<void> GeneratorScreen::openOptions() {
 
 platform::async::Task<void> GeneratorScreen::openEditor() {
   const platform::async::AliveToken alive = lifetime_.token();
-  const QString location = QStringLiteral("/walls/%1/generator/%2/edit").arg(wallId_, templateId_);
+  const QString location = core::templateEditLocation(wallId_, templateId_);
   platform::async::Task<bool> asking = confirmTemplateEdit(this);
   const bool edit = co_await asking;
   if (!edit || !alive) co_return;

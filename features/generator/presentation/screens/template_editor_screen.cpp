@@ -26,6 +26,7 @@
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -613,7 +614,7 @@ TemplateEditorScreen::TemplateEditorScreen(QString wallId, std::optional<QString
   root_->setSpacing(0);
   bar_ = new core::FrostedAppBar(QString(), this);
   bar_->setObjectName(QStringLiteral("tedBar"));
-  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  bar_->setBackFallback(core::wallGeneratorLocation(wallId_));
   // Ctrl+Z presses the holds' undo button where it is shown.
   core::addPageShortcut(this, QKeySequence::Undo, [this] {
     auto* undo = findChild<QAbstractButton*>(QStringLiteral("tedUndo"));
@@ -1744,7 +1745,7 @@ void TemplateEditorScreen::finish() {
     Task<FinishOutcome> finishing = model->finish();
     const FinishOutcome outcome = co_await finishing;
     if (!alive || outcome == FinishOutcome::stay) co_return;
-    const QString location = QStringLiteral("/walls/%1/generator/%2").arg(model->wallId(), model->templateId());
+    const QString location = core::templateLocation(model->wallId(), model->templateId());
     if (outcome == FinishOutcome::replace) {
       if (auto* router = platform::router::Router::of(screen)) router->pushReplacement(location);
     } else {
