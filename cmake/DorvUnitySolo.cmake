@@ -15,20 +15,12 @@ set(DORV_UNITY_SOLO_SOURCES
   # platform
   platform/backend/files/file_service.cpp      # kSchema (account_service.cpp)
   platform/docdb/write.cpp                     # invalid (query.cpp)
-  # map
-  features/map/presentation/location_widgets.cpp      # retire (dorv_map.cpp)
-  features/map/presentation/pick_location_screen.cpp  # retire
-  features/map/presentation/wall_routes_map.cpp       # retire
-  features/map/presentation/walls_map_screen.cpp      # retire
   # walls
-  features/walls/domain/wall_entity.cpp                       # key (wall_repository.cpp)
-  features/outdoor/presentation/widgets/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
   features/walls/presentation/providers/wall_providers.cpp              # signedInUid (favorites.cpp)
   features/walls/presentation/screens/wall_people_screens.cpp   # idsOf (favorites.cpp)
   # routes
   features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
-  features/ascents/data/ascent_repository_impl.cpp                  # key (climbing_route.cpp)
-  features/routes/data/route_repository_impl.cpp                   # key, signedInUid
+  features/routes/data/route_repository_impl.cpp                   # signedInUid
   features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
   features/ascents/presentation/widgets/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
   features/routes/presentation/editor/hold_editor_painters.cpp  # circle (hold_overlay_painters.cpp)
