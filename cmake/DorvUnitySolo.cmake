@@ -15,33 +15,22 @@ set(DORV_UNITY_SOLO_SOURCES
   # platform
   platform/backend/files/file_service.cpp      # kSchema (account_service.cpp)
   platform/docdb/write.cpp                     # invalid (query.cpp)
-  # map
-  features/map/presentation/location_widgets.cpp      # retire (dorv_map.cpp)
-  features/map/presentation/pick_location_screen.cpp  # retire
-  features/map/presentation/wall_routes_map.cpp       # retire
-  features/map/presentation/walls_map_screen.cpp      # retire
   # walls
-  features/walls/domain/wall_entity.cpp                       # key (wall_repository.cpp)
-  features/outdoor/presentation/widgets/outdoor_widgets.cpp             # retire (google_place_link_sheet.cpp)
   features/walls/presentation/providers/wall_providers.cpp              # signedInUid (favorites.cpp)
   features/walls/presentation/screens/wall_people_screens.cpp   # idsOf (favorites.cpp)
   # routes
   features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
-  features/ascents/data/ascent_repository_impl.cpp                  # key (climbing_route.cpp)
-  features/routes/data/route_repository_impl.cpp                   # key, signedInUid
+  features/routes/data/route_repository_impl.cpp                   # signedInUid
   features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
   features/ascents/presentation/widgets/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
-  features/routes/presentation/editor/hold_editor_painters.cpp  # circle, withOpacity
+  features/routes/presentation/editor/hold_editor_painters.cpp  # circle (hold_overlay_painters.cpp)
   features/routes/presentation/widgets/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
   features/routes/presentation/providers/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
-  features/routes/presentation/widgets/hold_overlay_painters.cpp  # withOpacity (hold_tool_bar.cpp)
   features/routes/presentation/widgets/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
   features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
   features/routes/presentation/widgets/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
   features/routes/presentation/widgets/route_author_picker.cpp  # kAvatarRadius, kRowPad*
   features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
-  features/routes/presentation/share/route_post_sheet.cpp     # withAlpha (route_form_parts.cpp)
-  features/routes/presentation/share/route_qr_sheet.cpp       # withAlpha
   # generator
   features/generator/presentation/screens/template_editor_screen.cpp  # kAccent, fontOf, iconLabel (generator_screen.cpp)
 )

@@ -19,6 +19,12 @@ QString routePath(const RouteKey& route) {
   return wallPath(route.wallId) + QStringLiteral("/route/") + locationSegment(route.routeId);
 }
 
+QString templatePath(const QString& wallId, const QString& templateId) {
+  return wallPath(wallId) + QStringLiteral("/generator/") + locationSegment(templateId);
+}
+
+QString competitionPath(const QString& compId) { return QStringLiteral("/competitions/") + locationSegment(compId); }
+
 }  // namespace
 
 QString locationSegment(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
@@ -37,6 +43,14 @@ QString wallLeaderboardLocation(const QString& wallId) { return wallPath(wallId)
 
 QString wallGeneratorLocation(const QString& wallId) { return wallPath(wallId) + QStringLiteral("/generator"); }
 
+QString templateLocation(const QString& wallId, const QString& templateId) { return templatePath(wallId, templateId); }
+
+QString templateEditLocation(const QString& wallId, const QString& templateId) {
+  return templatePath(wallId, templateId) + QStringLiteral("/edit");
+}
+
+QString newTemplateLocation(const QString& wallId) { return wallGeneratorLocation(wallId) + QStringLiteral("/new"); }
+
 QString addRouteLocation(const QString& wallId, const std::optional<QString>& sectorId) {
   return withQuery(wallPath(wallId) + QStringLiteral("/add-route"), QStringLiteral("sector"), sectorId);
 }
@@ -54,5 +68,24 @@ QString routeSendsLocation(const RouteKey& route) { return routePath(route) + QS
 QString userLocation(const QString& uid) { return QStringLiteral("/users/") + locationSegment(uid); }
 QString userFollowersLocation(const QString& uid) { return userLocation(uid) + QStringLiteral("/followers"); }
 QString userFollowingLocation(const QString& uid) { return userLocation(uid) + QStringLiteral("/following"); }
+
+QString compGateLocation(const QString& compId) { return competitionPath(compId) + QStringLiteral("/gate"); }
+QString compLiveLocation(const QString& compId) { return competitionPath(compId) + QStringLiteral("/live"); }
+QString compWatchLocation(const QString& compId) { return competitionPath(compId) + QStringLiteral("/watch"); }
+
+QString compPanelLocation() { return QStringLiteral("/comp-panel"); }
+QString compConsoleLocation(const QString& compId) {
+  return compPanelLocation() + QLatin1Char('/') + locationSegment(compId);
+}
+QString createCompLocation(const std::optional<QString>& draftId) {
+  return withQuery(compPanelLocation() + QStringLiteral("/create"), QStringLiteral("id"), draftId);
+}
+
+QString meetupsLocation() { return QStringLiteral("/meetups"); }
+QString meetupLocation(const QString& inviteId) {
+  return meetupsLocation() + QLatin1Char('/') + locationSegment(inviteId);
+}
+QString meetupEditLocation(const QString& inviteId) { return meetupLocation(inviteId) + QStringLiteral("/edit"); }
+QString newMeetupLocation() { return meetupsLocation() + QStringLiteral("/new"); }
 
 }  // namespace dorv::core

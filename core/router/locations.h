@@ -24,6 +24,10 @@ QString wallClimbersLocation(const QString& wallId);
 QString wallEditLocation(const QString& wallId);
 QString wallLeaderboardLocation(const QString& wallId);
 QString wallGeneratorLocation(const QString& wallId);
+// A generator template of a wall: its generator page, its editor, and the editor of a new one.
+QString templateLocation(const QString& wallId, const QString& templateId);
+QString templateEditLocation(const QString& wallId, const QString& templateId);
+QString newTemplateLocation(const QString& wallId);
 // "/walls/{wallId}/add-route", with "?sector=" when a sector is chosen.
 QString addRouteLocation(const QString& wallId, const std::optional<QString>& sectorId = std::nullopt);
 // "/walls/map", focused on one wall with "?wall=".
@@ -37,5 +41,21 @@ QString userLocation(const QString& uid);
 // The lists of who follows the climber and whom the climber follows.
 QString userFollowersLocation(const QString& uid);
 QString userFollowingLocation(const QString& uid);
+
+// A competition as a climber meets it: the entry gate, the live page of a participant, the page of
+// a spectator.
+QString compGateLocation(const QString& compId);
+QString compLiveLocation(const QString& compId);
+QString compWatchLocation(const QString& compId);
+// The organizer's panel, one competition's console there, and the wizard that creates one
+// (continuing a draft with "?id=").
+QString compPanelLocation();
+QString compConsoleLocation(const QString& compId);
+QString createCompLocation(const std::optional<QString>& draftId = std::nullopt);
+
+QString meetupsLocation();
+QString meetupLocation(const QString& inviteId);
+QString meetupEditLocation(const QString& inviteId);
+QString newMeetupLocation();
 
 }  // namespace dorv::core

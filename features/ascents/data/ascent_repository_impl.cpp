@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/analytics/analytics.h"
+#include "core/data/field_key.h"
 #include "core/data/wall_space.h"
 #include "core/network/chaos_monkey.h"
 #include "core/network/write_soon.h"
@@ -29,7 +30,7 @@ using platform::docdb::Value;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 // A listened list of a climber's or a wall's records decodes only the documents each snapshot
 // changes: a long record list gets a snapshot for every change anywhere in it.

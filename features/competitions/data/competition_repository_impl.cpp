@@ -7,6 +7,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/constants/app_version.h"
+#include "core/data/field_key.h"
 #include "core/io/storage_upload.h"
 #include "core/localization/app_strings.h"
 #include "core/network/chaos_monkey.h"
@@ -34,7 +35,7 @@ using core::ChaosMonkey;
 using platform::async::Stream;
 using platform::async::Task;
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 const QString kGuestName = QStringLiteral("Hosť");
 constexpr int kMaxNameLength = 80;

@@ -425,18 +425,17 @@ void HomeProjectsSection::remove(const RouteStat& stat) {
   };
   setHidden(user->uid, stat.routeId, true);
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  QPointer<HomeProjectsSection> self(this);
   core::DorvNoteOptions options;
   options.icon = QStringLiteral("remove_circle_outline");
   options.actionLabel = l.commonUndoAction();
   const QString uid = user->uid;
   const QString routeId = stat.routeId;
-  options.action = [self, setHidden, uid, routeId] {
+  options.action = [this, alive = lifetime_.token(), setHidden, uid, routeId] {
     setHidden(uid, routeId, false);
-    if (!self) return;
-    self->removed_.remove(routeId);
-    self->shownKey_.clear();
-    self->scheduleRefresh();
+    if (!alive) return;
+    removed_.remove(routeId);
+    shownKey_.clear();
+    scheduleRefresh();
   };
   if (platform::ui::NoteHost* host = platform::ui::NoteHost::of(this)) host->dismiss();
   core::showDorvNote(this, l.projectRemoved(), std::move(options));

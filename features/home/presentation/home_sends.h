@@ -14,6 +14,7 @@
 
 #include "core/data/route_key.h"
 #include "features/routes/domain/route_stat.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/docdb/value.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/stream_provider.h"
@@ -99,6 +100,7 @@ class HomeProjectsSection final : public platform::state::ConsumerWidget {
  public:
   static constexpr int kCollapsed = 3;
   explicit HomeProjectsSection(QWidget* parent = nullptr);
+  ~HomeProjectsSection() override { lifetime_.end(); }
   // The projects among a climber's records at `now`.
   static QList<routes::RouteStat> projectsOf(const QList<routes::RouteStat>& stats, const QDateTime& now);
   QStringList shownRouteIds() const { return shownIds_; }
@@ -113,6 +115,7 @@ class HomeProjectsSection final : public platform::state::ConsumerWidget {
   QWidget* body_ = nullptr;
   QStringList shownIds_;
   QString shownKey_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // One project: the thumbnail, the name over the tries, the grade and the remove button.

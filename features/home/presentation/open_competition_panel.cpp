@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/router/locations.h"
 #include "features/home/presentation/shell_neighbours.h"
 #include "platform/router/navigator.h"
 #include "platform/router/router.h"
@@ -19,7 +20,7 @@ platform::async::Task<void> openPanel(platform::state::ProviderContainer* contai
   platform::router::Router* router = container->read(appRouterProvider);
   if (!router) co_return;
   if (mayOpen) {
-    router->push(QStringLiteral("/comp-panel"));
+    router->push(core::compPanelLocation());
     co_return;
   }
   QPointer<QWidget> root = router->rootNavigator();

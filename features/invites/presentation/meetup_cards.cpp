@@ -181,11 +181,6 @@ void followMeetupInk(QWidget* label, QColor colour, double tint, bool onPage) {
   });
 }
 
-QString meetupLocation(const QString& inviteId) {
-  return QStringLiteral("/meetups/") + core::locationSegment(inviteId);
-}
-QString meetupEditLocation(const QString& inviteId) { return meetupLocation(inviteId) + QStringLiteral("/edit"); }
-
 QString meetupInitialOf(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return QStringLiteral("?");
@@ -346,7 +341,7 @@ MeetupCard::MeetupCard(Invite invite, bool showOwner, std::optional<QString> vie
   outer->addWidget(card);
   const QString id = invite_.id;
   card->setOnTap([this, id] {
-    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(meetupLocation(id));
+    if (platform::router::Router* router = platform::router::Router::of(this)) router->push(core::meetupLocation(id));
   });
 
   const MeetupStyle style = meetupStyle(invite_.category);

@@ -23,11 +23,6 @@ inline constexpr int kCardDateTile = 58;
 inline constexpr int kCardThumb = 64;
 inline constexpr int kCardGap = 10;
 
-// "/meetups/{id}", "/meetups/{id}/edit" and the new meetup's page.
-QString meetupLocation(const QString& inviteId);
-QString meetupEditLocation(const QString& inviteId);
-inline constexpr const char* kNewMeetupLocation = "/meetups/new";
-
 // The colour moved towards black (on a light background) or white (on a dark one) until text in it
 // reads at a contrast of at least 4.5 to 1 on `background`: the categories' bright colours stay
 // recognisable and stay legible in both themes.

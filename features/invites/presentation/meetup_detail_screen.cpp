@@ -323,7 +323,7 @@ void MeetupDetailScreen::showPlain(const QString& state, QWidget* body) {
   column->setSpacing(0);
   auto* bar = new core::FrostedAppBar;
   bar->setObjectName(QStringLiteral("meetupDetailBar"));
-  bar->setBackFallback(QStringLiteral("/meetups"));
+  bar->setBackFallback(core::meetupsLocation());
   column->addWidget(bar);
   column->addWidget(body, 1);
   invite_.reset();
@@ -376,8 +376,7 @@ void MeetupDetailScreen::refresh(platform::state::WidgetRef& ref) {
 void MeetupDetailScreen::build() {
   const Invite& invite = *invite_;
   auto* back = new CircleIcon(QStringLiteral("arrow_back"), QStringLiteral("meetupBack"));
-  connect(back, &QPushButton::clicked, this,
-          [this] { core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups")); });
+  connect(back, &QPushButton::clicked, this, [this] { core::SafeNavigation::popOrGo(this, core::meetupsLocation()); });
   auto* menu = new CircleIcon(QStringLiteral("more_horiz"), QStringLiteral("meetupMenu"));
   connect(menu, &QPushButton::clicked, this, [this] { openMenu(); });
   core::onLanguageChange(back, [back, menu] {
@@ -585,7 +584,7 @@ void MeetupDetailScreen::runMenuItem(const QString& item) {
   platform::state::ProviderContainer* c = widgetRef().container();
   if (!c) return;
   if (item == QStringLiteral("edit")) {
-    if (auto* router = platform::router::Router::of(this)) router->push(meetupEditLocation(invite_->id));
+    if (auto* router = platform::router::Router::of(this)) router->push(core::meetupEditLocation(invite_->id));
   } else if (item == QStringLiteral("delete")) {
     platform::async::detach(deleteMeetup());
   } else if (item == QStringLiteral("report")) {
@@ -628,7 +627,7 @@ platform::async::Task<void> actThenLeave(QWidget* page, platform::async::AliveTo
     co_return;
   }
   messenger.show(done);
-  if (alive) core::SafeNavigation::popOrGo(page, QStringLiteral("/meetups"));
+  if (alive) core::SafeNavigation::popOrGo(page, core::meetupsLocation());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/services/rate_limits.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
@@ -376,7 +377,7 @@ void MeetupEditorScreen::showShell(const QString& state, QWidget* body) {
   auto* bar = new core::FrostedAppBar;
   bar->setObjectName(QStringLiteral("meetupEditorBar"));
   bar->setCloseStyle(true);
-  bar->setBackFallback(QStringLiteral("/meetups"));
+  bar->setBackFallback(core::meetupsLocation());
   core::onLanguageChange(bar, [bar] { bar->setTitle(core::l10nOf(bar).meetupEditTitle()); });
   column->addWidget(bar);
   column->addWidget(body, 1);
@@ -891,7 +892,7 @@ platform::async::Task<void> MeetupEditorScreen::runSave() {
     model_.saving = false;
     model_.dirty = false;
     popScope_->setCanPop(true);
-    core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups"));
+    core::SafeNavigation::popOrGo(this, core::meetupsLocation());
     co_return;
   }
   try {
@@ -943,7 +944,7 @@ platform::async::Task<void> MeetupEditorScreen::askBeforeLeaving() {
 
 void MeetupEditorScreen::leave() {
   popScope_->setCanPop(true);
-  core::SafeNavigation::popOrGo(this, QStringLiteral("/meetups"));
+  core::SafeNavigation::popOrGo(this, core::meetupsLocation());
 }
 
 }  // namespace dorv::invites

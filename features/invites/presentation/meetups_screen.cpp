@@ -14,6 +14,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
@@ -381,7 +382,7 @@ platform::async::Task<void> openNewMeetup(QWidget* context, platform::state::Pro
   platform::router::Router* router = platform::router::Router::of(view);
   if (!router) co_return;
   platform::async::Completer<void> closed;
-  router->push(QString::fromLatin1(kNewMeetupLocation), {}, [closed](const std::any&) { closed.tryComplete(); });
+  router->push(core::newMeetupLocation(), {}, [closed](const std::any&) { closed.tryComplete(); });
   co_await closed.future();
 }
 

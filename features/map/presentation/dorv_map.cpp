@@ -36,8 +36,6 @@ namespace dorv::map {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr int kFadeMs = 100;
 constexpr double kTapSlop = 8;
 constexpr double kDoubleTapDragPerZoom = 100;
@@ -278,7 +276,7 @@ void DorvMap::zoomAround(QPointF viewPoint, double newZoom, bool byGesture) {
 }
 
 void DorvMap::setMarkers(QList<MapMarker> markers) {
-  for (const MapMarker& m : markers_) retire(m.widget);
+  for (const MapMarker& m : markers_) core::retireWidget(m.widget);
   markers_ = std::move(markers);
   for (const MapMarker& m : markers_) {
     if (!m.widget) continue;

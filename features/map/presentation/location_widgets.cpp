@@ -29,8 +29,6 @@ namespace dorv::map {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr double kPreviewZoom = 14;
 
 // A still map of one position with one pin, in a box with rounded corners; clicks go to the parent.
@@ -118,7 +116,7 @@ void LocationFormField::rebuild() {
   const core::TextStyle style = core::fieldLabelStyle(this);
   label_->setFont(style.font());
   label_->setStyleSheet(QStringLiteral("color:%1;").arg(style.colour.name()));
-  retire(preview_);
+  core::retireWidget(preview_);
   preview_ = nullptr;
   if (value_) {
     auto* preview = new StillMap(*value_, 20, nullptr);
@@ -187,7 +185,7 @@ WallLocationCard::WallLocationCard(QString wallId, LatLng position, int height, 
 
 void WallLocationCard::setPosition(LatLng position) {
   position_ = position;
-  retire(map_);
+  core::retireWidget(map_);
   map_ = new StillMap(position, 16, this);
   map_->setGeometry(rect());
   map_->show();

@@ -33,8 +33,6 @@ namespace dorv::map {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr int kPinSize = 44;
 constexpr int kPanelMaxHeight = 260;
 
@@ -229,7 +227,7 @@ void PickLocationScreen::search() {
 
 void PickLocationScreen::showResults() {
   while (QLayoutItem* item = panelRows_->takeAt(0)) {
-    retire(item->widget());
+    core::retireWidget(item->widget());
     delete item;
   }
   const l10n::AppLocalizations& t = core::l10nOf(this);

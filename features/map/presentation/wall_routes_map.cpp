@@ -47,11 +47,9 @@ namespace dorv::map {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr double kMarker = 20;
 constexpr double kHighlightScale = 1.35;
-constexpr double kMaxZoom = 6;
+constexpr double kMaxPhotoZoom = 6;
 constexpr int kPeekHoldMs = 250;
 constexpr double kPeekSlop = 12;
 constexpr int kCorner = 12;
@@ -138,7 +136,7 @@ WallMapStack::WallMapStack(QString wallId, QString photoUrl, bool interactive, s
   setObjectName(QStringLiteral("wallMapStack"));
   view_ = new platform::ui::ZoomPanView(this);
   view_->setObjectName(QStringLiteral("wallMapPhoto"));
-  view_->setScaleLimits(1, interactive_ ? kMaxZoom : 1);
+  view_->setScaleLimits(1, interactive_ ? kMaxPhotoZoom : 1);
   view_->setPanEnabled(interactive_);
   view_->setZoomEnabled(interactive_);
   view_->setContentPainter([this](QPainter& p) { paintContent(p); });
@@ -193,7 +191,7 @@ void WallMapStack::setRoutes(QList<Plotted> routes) {
 }
 
 void WallMapStack::rebuildMarkers() {
-  for (QWidget* m : markers_) retire(m);
+  for (QWidget* m : markers_) core::retireWidget(m);
   markers_.clear();
   // Paint order: every route but the highlighted one, then the highlighted one on top.
   QList<int> order;
@@ -439,7 +437,7 @@ void WallRoutesMap::refresh(platform::state::WidgetRef& ref) {
 }
 
 void WallRoutesMap::rebuildPanel() {
-  retire(panel_);
+  core::retireWidget(panel_);
   panel_ = nullptr;
   if (positioned_.isEmpty()) return;
   const l10n::AppLocalizations& t = core::l10nOf(this);
@@ -521,7 +519,7 @@ void WallRoutesMap::rebuildPanel() {
 }
 
 void WallRoutesMap::rebuildMap() {
-  retire(mapBox_);
+  core::retireWidget(mapBox_);
   mapBox_ = nullptr;
   stack_ = nullptr;
   // The box keeps the photo's shape (4:3 while it is read), as wide as the view allows.

@@ -28,8 +28,6 @@ namespace dorv::map {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr int kThumb = 56;
 
 bool isLocated(const walls::WallEntity& wall) { return wall.lat && wall.lng; }
@@ -185,9 +183,9 @@ void WallsMapScreen::rebuildPins() {
 }
 
 void WallsMapScreen::rebuildPeek() {
-  retire(peek_);
+  core::retireWidget(peek_);
   peek_ = nullptr;
-  retire(empty_);
+  core::retireWidget(empty_);
   empty_ = nullptr;
   if (!map_) return;
   if (located_.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "features/notifications/domain/app_notification.h"
 
 #include "core/grade/grade_format.h"
+#include "core/router/locations.h"
 #include "core/utils/dorv_link.h"
 #include "core/utils/fs_parse.h"
 #include "l10n/app_localizations.h"
@@ -86,14 +87,14 @@ std::optional<QString> AppNotificationItem::link() const {
   using core::DorvLink;
   // A stored id becomes one segment of a path only when it is one: "a/../b" opens nothing.
   const auto id = [](const std::optional<QString>& value) { return present(value) && DorvLink::isDocId(*value); };
-  if (id(wallId) && id(routeId)) return QStringLiteral("/walls/%1/route/%2").arg(*wallId, *routeId);
-  if (id(inviteId)) return QStringLiteral("/meetups/") + *inviteId;
+  if (id(wallId) && id(routeId)) return core::routeLocation({*wallId, *routeId});
+  if (id(inviteId)) return core::meetupLocation(*inviteId);
   const QString kind = type.value_or(QString());
   if (kind == QLatin1String("comp_coauthor_added") && id(competitionId))
-    return QStringLiteral("/comp-panel/") + *competitionId;
+    return core::compConsoleLocation(*competitionId);
   if (kind == QLatin1String("comp_spectator_added") && id(competitionId))
-    return QStringLiteral("/competitions/%1/watch").arg(*competitionId);
-  if (kind == QLatin1String("new_follower") && id(fromUid)) return QStringLiteral("/users/") + *fromUid;
+    return core::compWatchLocation(*competitionId);
+  if (kind == QLatin1String("new_follower") && id(fromUid)) return core::userLocation(*fromUid);
   return std::nullopt;
 }
 

@@ -576,7 +576,7 @@ void PollCard::submit(QList<int> indices) {
 }
 
 platform::async::Task<void> PollCard::send(QList<int> indices, QString text) {
-  QPointer<PollCard> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   platform::state::ProviderContainer* container = widgetRef().container();
   if (!container) co_return;
   std::shared_ptr<PollsRepository> repository = container->read(pollsRepositoryProvider);
@@ -587,7 +587,7 @@ platform::async::Task<void> PollCard::send(QList<int> indices, QString text) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (!alive) co_return;
   if (failure) {
     const L& l = core::l10nOf(this);
     QString message;

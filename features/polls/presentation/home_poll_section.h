@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "features/polls/domain/poll.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
@@ -54,6 +55,7 @@ class PollCard final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   PollCard(PollEntity poll, QString uid, std::function<void()> onDismiss, QWidget* parent = nullptr);
+  ~PollCard() override { lifetime_.end(); }
   void setPoll(const PollEntity& poll);
   const PollEntity& poll() const { return poll_; }
   bool answered() const { return vote_.has_value(); }
@@ -88,6 +90,7 @@ class PollCard final : public platform::state::ConsumerWidget {
   QLabel* description_ = nullptr;
   platform::ui::CrossFadeSwitcher* part_ = nullptr;
   QPlainTextEdit* textCtrl_ = nullptr;
+  platform::async::LifetimeGuard lifetime_;
   QList<QWidget*> answerControls_;
   core::GradientButton* submitButton_ = nullptr;
 };

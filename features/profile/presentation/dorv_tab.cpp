@@ -16,6 +16,7 @@
 #include "core/providers/device_providers.h"
 #include "core/providers/outdoor_switch.h"
 #include "core/providers/theme_provider.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -488,7 +489,7 @@ Task<void> DorvTab::openCompetitionPanel() {
   const bool allowed = co_await asking;
   if (!alive) co_return;
   if (allowed) {
-    push(QStringLiteral("/comp-panel"));
+    push(core::compPanelLocation());
     co_return;
   }
   Task<void> sheet = competitions::showOrganizerAccessSheet(this);

@@ -272,9 +272,8 @@ QWidget* MyRoutesTab::card(const Map& route, const QList<Map>& shown) {
     order.append({wall.type() == ValueType::String ? wall.toString() : QString(),
                   FsParse::string(m.value(QStringLiteral("id")))});
   }
-  QPointer<MyRoutesTab> self(this);
-  input.onOpen = [self, order] {
-    if (self) routes::publishRouteOrder(self, order);
+  input.onOpen = [this, alive = lifetime_.token(), order] {
+    if (alive) routes::publishRouteOrder(this, order);
   };
   // The wall document that holds the route's collection.
   const QStringList segments = FsParse::string(route.value(kRoutePathKey)).split(QLatin1Char('/'));

@@ -4,6 +4,7 @@
 
 #include "core/analytics/analytics.h"
 #include "core/constants/grade_scales.h"
+#include "core/data/field_key.h"
 #include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/io/storage_upload.h"
@@ -40,7 +41,7 @@ using platform::docdb::ValueType;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 // Ids from links and routes are used only when they are one plain path segment.
 bool validIds(const QString& wallId, const QString& routeId) {

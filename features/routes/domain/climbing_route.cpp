@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/data/field_key.h"
 #include "core/utils/fs_parse.h"
 #include "platform/async/scheduler.h"
 #include "platform/docdb/timestamp.h"
@@ -17,7 +18,7 @@ using platform::docdb::ValueType;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "core/analytics/analytics.h"
+#include "core/data/field_key.h"
 #include "core/data/snapshot_decoding.h"
 #include "core/data/wall_space.h"
 #include "core/io/storage_upload.h"
@@ -40,7 +41,7 @@ using platform::docdb::ValueType;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 // An id from a link or a route is used only when it is one plain path segment; anything else
 // names no wall (never another document).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/data/field_key.h"
 #include "core/utils/fs_parse.h"
 #include "platform/async/scheduler.h"
 #include "platform/docdb/timestamp.h"
@@ -15,7 +16,7 @@ using platform::docdb::ValueType;
 
 namespace {
 
-QString key(const char* name) { return QString::fromLatin1(name); }
+using core::fields::key;
 
 // A text that is not blank, trimmed; anything else is none.
 std::optional<QString> nonEmptyText(const Value& value) {

@@ -69,6 +69,21 @@ TEST(Locations, EveryIdRoundTripsThroughTheRouteTable) {
        "/walls/:wallId/route/:routeId/sends",
        {"wallId", "routeId"}},
       {"user", userLocation, "/users/:userId", {"userId"}},
+      {"template",
+       [](const QString& id) { return templateLocation(id, id); },
+       "/walls/:wallId/generator/:templateId",
+       {"wallId", "templateId"}},
+      {"template edit",
+       [](const QString& id) { return templateEditLocation(id, id); },
+       "/walls/:wallId/generator/:templateId/edit",
+       {"wallId", "templateId"}},
+      {"new template", newTemplateLocation, "/walls/:wallId/generator/new", {"wallId"}},
+      {"competition gate", compGateLocation, "/competitions/:compId/gate", {"compId"}},
+      {"competition live", compLiveLocation, "/competitions/:compId/live", {"compId"}},
+      {"competition watch", compWatchLocation, "/competitions/:compId/watch", {"compId"}},
+      {"competition console", compConsoleLocation, "/comp-panel/:compId", {"compId"}},
+      {"meetup", meetupLocation, "/meetups/:inviteId", {"inviteId"}},
+      {"meetup edit", meetupEditLocation, "/meetups/:inviteId/edit", {"inviteId"}},
   };
   for (const Builder& builder : builders) {
     for (const QString& id : ids) {
@@ -110,6 +125,11 @@ TEST(Locations, QueryValuesRoundTrip) {
        {{"sector", odd}}},
       {"map of every wall", wallsMapLocation(), "/walls/map", {}, {}},
       {"map focused on a wall", wallsMapLocation(odd), "/walls/map", {}, {{"wall", odd}}},
+      {"organizer's panel", compPanelLocation(), "/comp-panel", {}, {}},
+      {"new competition", createCompLocation(), "/comp-panel/create", {}, {}},
+      {"competition draft", createCompLocation(odd), "/comp-panel/create", {}, {{"id", odd}}},
+      {"meetups", meetupsLocation(), "/meetups", {}, {}},
+      {"new meetup", newMeetupLocation(), "/meetups/new", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +151,16 @@ TEST(Locations, PlainIdsReadAsBefore) {
   EXPECT_EQ(routeEditLocation({"w1", "r1"}), "/walls/w1/route/r1/edit");
   EXPECT_EQ(routeSendsLocation({"w1", "r1"}), "/walls/w1/route/r1/sends");
   EXPECT_EQ(userLocation("u1"), "/users/u1");
+  EXPECT_EQ(templateLocation("w1", "t1"), "/walls/w1/generator/t1");
+  EXPECT_EQ(templateEditLocation("w1", "t1"), "/walls/w1/generator/t1/edit");
+  EXPECT_EQ(newTemplateLocation("w1"), "/walls/w1/generator/new");
+  EXPECT_EQ(compGateLocation("c1"), "/competitions/c1/gate");
+  EXPECT_EQ(compLiveLocation("c1"), "/competitions/c1/live");
+  EXPECT_EQ(compWatchLocation("c1"), "/competitions/c1/watch");
+  EXPECT_EQ(compConsoleLocation("c1"), "/comp-panel/c1");
+  EXPECT_EQ(createCompLocation(QStringLiteral("d1")), "/comp-panel/create?id=d1");
+  EXPECT_EQ(meetupLocation("i1"), "/meetups/i1");
+  EXPECT_EQ(meetupEditLocation("i1"), "/meetups/i1/edit");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -156,7 +157,7 @@ CompVisibilityBar::CompVisibilityBar(CompetitionEntity competition, QWidget* par
   continue_->setObjectName(QStringLiteral("compVisibilityContinue"));
   connect(continue_, &QPushButton::clicked, this, [this] {
     if (platform::router::Router* router = platform::router::Router::of(this))
-      router->push(QStringLiteral("/comp-panel/create?id=%1").arg(comp_.id));
+      router->push(core::createCompLocation(comp_.id));
   });
   missingLayout->addWidget(continue_, 0, Qt::AlignVCenter);
   column->addWidget(missingRow_);

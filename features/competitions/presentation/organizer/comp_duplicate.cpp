@@ -9,6 +9,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/router/app_router.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -171,7 +172,7 @@ async::Task<void> runDuplicateCompetition(QWidget* context, platform::state::Pro
     core::showDorvNote(noteHost, text, error);
     co_return;
   }
-  if (router) router->push(QStringLiteral("/comp-panel/%1").arg(newId));
+  if (router) router->push(core::compConsoleLocation(newId));
   if (noteHost) core::showDorvNote(noteHost, l10n.compDuplicated());
 }
 

@@ -10,6 +10,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/support/support_tiers.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -447,7 +448,7 @@ CompOrganizerDetailScreen::CompOrganizerDetailScreen(QString compId, QWidget* pa
   column->setSpacing(0);
   bar_ = new core::FrostedAppBar;
   bar_->setObjectName(QStringLiteral("compOrganizerDetailBar"));
-  bar_->setBackFallback(QStringLiteral("/comp-panel"));
+  bar_->setBackFallback(core::compPanelLocation());
   column->addWidget(bar_);
   pages_ = new core::PageStack;
   column->addWidget(pages_, 1);

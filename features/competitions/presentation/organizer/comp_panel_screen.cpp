@@ -12,6 +12,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
@@ -124,8 +125,7 @@ QString compShownName(const QWidget* context, const QString& name) {
 }
 
 QString compOrganizerLocation(const CompetitionEntity& comp) {
-  return comp.draft ? QStringLiteral("/comp-panel/create?id=%1").arg(comp.id)
-                    : QStringLiteral("/comp-panel/%1").arg(comp.id);
+  return comp.draft ? core::createCompLocation(comp.id) : core::compConsoleLocation(comp.id);
 }
 
 // ----- CompPanelTile
@@ -190,7 +190,7 @@ CompPanelScreen::CompPanelScreen(QWidget* parent) : ConsumerWidget(parent) {
   add_->setFont(core::materialIconFont(24));
   add_->setFlat(true);
   add_->setCursor(Qt::PointingHandCursor);
-  connect(add_, &QPushButton::clicked, this, [this] { panelPush(this, QStringLiteral("/comp-panel/create")); });
+  connect(add_, &QPushButton::clicked, this, [this] { panelPush(this, core::createCompLocation()); });
   bar_->setActions({add_});
   add_->hide();
   column->addWidget(bar_);
@@ -262,7 +262,7 @@ void CompPanelScreen::refresh(platform::state::WidgetRef& ref) {
     auto* create = new core::DorvFilledButton(l.compCreate());
     create->setObjectName(QStringLiteral("compPanelCreate"));
     create->setIconName(QStringLiteral("add"));
-    connect(create, &QPushButton::clicked, this, [this] { panelPush(this, QStringLiteral("/comp-panel/create")); });
+    connect(create, &QPushButton::clicked, this, [this] { panelPush(this, core::createCompLocation()); });
     col->addWidget(create, 0, Qt::AlignHCenter);
     col->addStretch(2);
     pages_->showBody(QStringLiteral("empty"), body);

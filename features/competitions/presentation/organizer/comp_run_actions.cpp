@@ -7,6 +7,7 @@
 
 #include "core/localization/app_localizations_x.h"
 #include "core/router/app_router.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/utils/server_clock.h"
 #include "core/widgets/await_completion.h"
@@ -108,7 +109,7 @@ void leaveConsole(platform::router::Router& router) {
   if (router.canPop())
     router.pop();
   else
-    router.go(QStringLiteral("/comp-panel"));
+    router.go(core::compPanelLocation());
 }
 
 async::Task<void> runMigration(async::Borrowed<QWidget> view, platform::state::ProviderContainer& container,
@@ -226,7 +227,7 @@ async::Task<void> runCompAction(QWidget* context, platform::state::ProviderConta
   // twice by GCC 12.
   std::function<async::Task<void>()> operation;
   if (key == QLatin1String("continue_draft")) {
-    if (const auto router = sessionRouter()) router->push(QStringLiteral("/comp-panel/create?id=%1").arg(id));
+    if (const auto router = sessionRouter()) router->push(core::createCompLocation(id));
     co_return;
   }
   if (key == QLatin1String("start") || key == QLatin1String("stop")) {

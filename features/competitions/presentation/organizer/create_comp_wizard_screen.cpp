@@ -14,6 +14,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -392,7 +393,7 @@ CreateCompWizardScreen::CreateCompWizardScreen(std::optional<QString> draftId, Q
   column->setSpacing(0);
   bar_ = new core::FrostedAppBar;
   bar_->setObjectName(QStringLiteral("createCompWizardBar"));
-  bar_->setBackFallback(QStringLiteral("/comp-panel"));
+  bar_->setBackFallback(core::compPanelLocation());
   indicator_ = new CompSaveIndicator;
   bar_->setActions({indicator_});
   column->addWidget(bar_);
@@ -969,7 +970,7 @@ async::Task<void> CreateCompWizardScreen::finish() {
   if (outcome.kind == CreateCompWizardController::FinishOutcome::Kind::failed) {
     errorNote(outcome.error);
   } else if (outcome.kind == CreateCompWizardController::FinishOutcome::Kind::finished && router) {
-    router->pushReplacement(QStringLiteral("/comp-panel/%1").arg(outcome.compId));
+    router->pushReplacement(core::compConsoleLocation(outcome.compId));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/updater/update_views.h"
@@ -410,7 +411,7 @@ void CompGateScreen::goLive() {
     if (!alive) return;
     // Replaced, so that going back from the live screen does not return here.
     if (platform::router::Router* router = platform::router::Router::of(this))
-      router->pushReplacement(QStringLiteral("/competitions/%1/live").arg(compId_));
+      router->pushReplacement(core::compLiveLocation(compId_));
   });
 }
 

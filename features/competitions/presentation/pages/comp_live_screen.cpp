@@ -15,6 +15,7 @@
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/updater/update_views.h"
@@ -960,7 +961,7 @@ void CompLiveScreen::toGate() {
   platform::async::defaultScheduler().after(0ms, [this, alive = lifetime_.token()] {
     if (!alive) return;
     if (platform::router::Router* router = platform::router::Router::of(this))
-      router->pushReplacement(QStringLiteral("/competitions/%1/gate").arg(compId_));
+      router->pushReplacement(core::compGateLocation(compId_));
   });
 }
 

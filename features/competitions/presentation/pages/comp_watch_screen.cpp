@@ -8,6 +8,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
@@ -141,7 +142,7 @@ void CompWatchScreen::refresh(platform::state::WidgetRef& ref) {
   join->setFullWidth(true);
   join->setOnPressed([this] {
     if (platform::router::Router* router = platform::router::Router::of(this))
-      router->push(QStringLiteral("/competitions/%1/gate").arg(compId_));
+      router->push(core::compGateLocation(compId_));
   });
   core::onLanguageChange(join, [join] { join->setText(core::l10nOf(join).compWatchJoin()); });
   auto* joinRow = new QVBoxLayout;

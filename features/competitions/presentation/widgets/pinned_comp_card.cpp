@@ -10,6 +10,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/interaction.h"
@@ -104,9 +105,9 @@ PinnedCompLook pinnedCompLook(const CompetitionEntity& comp, const std::optional
   look.running = comp.status == CompetitionStatus::running;
   look.locked = !look.running && !look.spectator;
   if (look.spectator) {
-    look.destination = QStringLiteral("/competitions/%1/watch").arg(comp.id);
+    look.destination = core::compWatchLocation(comp.id);
   } else if (look.running) {
-    look.destination = QStringLiteral("/competitions/%1/gate").arg(comp.id);
+    look.destination = core::compGateLocation(comp.id);
   }
   return look;
 }

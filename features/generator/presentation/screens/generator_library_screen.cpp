@@ -512,8 +512,7 @@ void GeneratorLibraryScreen::openTemplate(const WallTemplate& tpl) {
 }
 
 void GeneratorLibraryScreen::createTemplate() {
-  if (auto* router = platform::router::Router::of(this))
-    router->push(core::wallGeneratorLocation(wallId_) + QStringLiteral("/new"));
+  if (auto* router = platform::router::Router::of(this)) router->push(core::newTemplateLocation(wallId_));
 }
 
 platform::async::Task<void> GeneratorLibraryScreen::editTemplate(WallTemplate tpl) {
@@ -521,8 +520,7 @@ platform::async::Task<void> GeneratorLibraryScreen::editTemplate(WallTemplate tp
   platform::async::Task<bool> asking = confirmTemplateEdit(this);
   const bool edit = co_await asking;
   if (!edit || !alive) co_return;
-  if (auto* router = platform::router::Router::of(this))
-    router->push(core::wallGeneratorLocation(wallId_) + QLatin1Char('/') + tpl.id + QStringLiteral("/edit"));
+  if (auto* router = platform::router::Router::of(this)) router->push(core::templateEditLocation(wallId_, tpl.id));
 }
 
 platform::async::Task<void> GeneratorLibraryScreen::deleteTemplate(WallTemplate tpl) {

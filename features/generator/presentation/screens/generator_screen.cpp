@@ -694,7 +694,7 @@ GeneratorScreen::GeneratorScreen(QString wallId, QString templateId, QWidget* pa
   root->setSpacing(0);
   bar_ = new core::FrostedAppBar(QString(), this);
   bar_->setObjectName(QStringLiteral("genBar"));
-  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  bar_->setBackFallback(core::wallGeneratorLocation(wallId_));
   root->addWidget(bar_);
   core::onLanguageOrThemeChange(this, [this] {
     core::fillBackground(this, core::AppColorsX::col(this).background);
@@ -764,13 +764,13 @@ void GeneratorScreen::start(platform::state::WidgetRef& ref) {
     if (next.hasValue()) state_->onNames(next.value());
   });
   // After the first frame: the template already there.
-  QPointer<GeneratorScreen> self(this);
-  platform::async::defaultScheduler().after(std::chrono::milliseconds(0), [self, container, id = templateId_] {
-    if (!self || !self->state_) return;
-    const auto value = container->read(wallTemplateProvider(id));
-    const std::optional<WallTemplate>* tpl = value.valueOrNull();
-    self->state_->onTemplate(tpl ? *tpl : std::nullopt);
-  });
+  platform::async::defaultScheduler().after(std::chrono::milliseconds(0),
+                                            [this, alive = lifetime_.token(), container, id = templateId_] {
+                                              if (!alive || !state_) return;
+                                              const auto value = container->read(wallTemplateProvider(id));
+                                              const std::optional<WallTemplate>* tpl = value.valueOrNull();
+                                              state_->onTemplate(tpl ? *tpl : std::nullopt);
+                                            });
 }
 
 void GeneratorScreen::refresh(platform::state::WidgetRef& ref) {
@@ -1062,10 +1062,9 @@ void GeneratorScreen::save(const EntryPtr& entry) {
   job.messenger = platform::ui::NoteHost::of(this);
   job.router = platform::router::Router::of(this);
   const platform::async::AliveToken alive = lifetime_.token();
-  QPointer<GeneratorScreen> self(this);
   job.shown = [alive] { return bool(alive); };
-  job.changed = [self] {
-    if (self) self->updateBrowser();
+  job.changed = [this, alive] {
+    if (alive) updateBrowser();
   };
   startGeneratorSave(*container_, std::move(job));
   updateBrowser();
@@ -1101,13 +1100,12 @@ platform::async::Task<void> GeneratorScreen::pickGrade(EntryPtr entry) {
     co_return;
   }
   const platform::async::AliveToken alive = lifetime_.token();
-  QPointer<GeneratorScreen> self(this);
   platform::async::Task<std::optional<QString>> picking = core::showGradeWheelSheet(
       this, [](const l10n::AppLocalizations& t) { return t.gradePickConfirm(); },
       [](const l10n::AppLocalizations& t) { return t.genGradeHelp(); }, entry->grade,
       [](const l10n::AppLocalizations& t) { return t.genGradeTitle(); });
   const std::optional<QString> grade = co_await picking;
-  if (!grade || !alive || !self) co_return;
+  if (!grade || !alive) co_return;
   if (container_)
     if (auto haptics = container_->read(core::hapticsProvider))
       haptics->perform(platform::device::HapticCue::selectionClick);
@@ -1116,24 +1114,24 @@ platform::async::Task<void> GeneratorScreen::pickGrade(EntryPtr entry) {
 }
 
 platform::async::Task<void> GeneratorScreen::openOptions() {
-  QPointer<GeneratorScreen> self(this);
+  const platform::async::AliveToken alive = lifetime_.token();
   GeneratorScreenState* state = state_.get();
-  GeneratorOptionsScreen::OnChanged onChanged = [self, state](const GeneratorSettings& s) {
-    if (self) state->updateSettings(s);
+  GeneratorOptionsScreen::OnChanged onChanged = [alive, state](const GeneratorSettings& s) {
+    if (alive) state->updateSettings(s);
   };
   // Named, not a temporary of the awaiting statement.
   platform::async::Task<std::optional<QString>> shown = GeneratorOptionsScreen::open(this, std::move(onChanged));
   const std::optional<QString> result = co_await shown;
-  if (result && *result == QStringLiteral("draw") && self) self->startDrawing();
+  if (result && *result == QStringLiteral("draw") && alive) startDrawing();
 }
 
 platform::async::Task<void> GeneratorScreen::openEditor() {
-  QPointer<GeneratorScreen> self(this);
-  const QString location = QStringLiteral("/walls/%1/generator/%2/edit").arg(wallId_, templateId_);
+  const platform::async::AliveToken alive = lifetime_.token();
+  const QString location = core::templateEditLocation(wallId_, templateId_);
   platform::async::Task<bool> asking = confirmTemplateEdit(this);
   const bool edit = co_await asking;
-  if (!edit || !self) co_return;
-  if (auto* router = platform::router::Router::of(self.data())) router->push(location);
+  if (!edit || !alive) co_return;
+  if (auto* router = platform::router::Router::of(this)) router->push(location);
 }
 
 }  // namespace dorv::generator

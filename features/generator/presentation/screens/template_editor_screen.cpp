@@ -26,6 +26,7 @@
 #include "core/localization/language_change.h"
 #include "core/navigation/safe_navigation.h"
 #include "core/providers/device_providers.h"
+#include "core/router/locations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
@@ -71,6 +72,7 @@
 namespace dorv::generator {
 
 using l10n::AppLocalizations;
+using platform::async::AliveToken;
 using platform::async::Task;
 
 QString TemplateStepX::labelOf(TemplateStep step, const AppLocalizations& l) {
@@ -612,7 +614,7 @@ TemplateEditorScreen::TemplateEditorScreen(QString wallId, std::optional<QString
   root_->setSpacing(0);
   bar_ = new core::FrostedAppBar(QString(), this);
   bar_->setObjectName(QStringLiteral("tedBar"));
-  bar_->setBackFallback(QStringLiteral("/walls/%1/generator").arg(wallId_));
+  bar_->setBackFallback(core::wallGeneratorLocation(wallId_));
   // Ctrl+Z presses the holds' undo button where it is shown.
   core::addPageShortcut(this, QKeySequence::Undo, [this] {
     auto* undo = findChild<QAbstractButton*>(QStringLiteral("tedUndo"));
@@ -651,10 +653,10 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
   s.newId = [repo] { return repo->newId(); };
   s.save = [repo](WallTemplate tpl, bool isNew) { return repo->save(std::move(tpl), isNew); };
   s.uploadPhoto = [repo](QString wall, QByteArray jpeg) { return repo->uploadPhoto(std::move(wall), std::move(jpeg)); };
-  QPointer<TemplateEditorScreen> self(this);
-  s.pickPhoto = [self]() -> Task<std::optional<QByteArray>> {
-    if (!self) co_return std::nullopt;
-    const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(self.data());
+  const AliveToken alive = lifetime_.token();
+  s.pickPhoto = [this, alive]() -> Task<std::optional<QByteArray>> {
+    if (!alive) co_return std::nullopt;
+    const std::shared_ptr<core::PhotoPicker> picker = core::imagePickerFor(this);
     // The untouched file: its camera data must survive.
     Task<std::optional<platform::device::PickedImage>> picking = picker->pickImage({});
     const std::optional<platform::device::PickedImage> picked = co_await picking;
@@ -673,11 +675,11 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     Task<QByteArray> reading = ref.getData();
     co_return co_await reading;
   };
-  s.chooseCrop = [self](QByteArray photo) -> Task<std::optional<routes::CropRect>> {
-    if (!self) co_return std::nullopt;
+  s.chooseCrop = [this, alive](QByteArray photo) -> Task<std::optional<routes::CropRect>> {
+    if (!alive) co_return std::nullopt;
     routes::PhotoCropRequest request;
     request.photo = std::move(photo);
-    Task<std::optional<routes::CropRect>> choosing = routes::openPhotoCrop(self.data(), std::move(request));
+    Task<std::optional<routes::CropRect>> choosing = routes::openPhotoCrop(this, std::move(request));
     co_return co_await choosing;
   };
   s.cropJpeg = [](QByteArray photo, routes::CropRect rect) {
@@ -691,7 +693,7 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     if (!wall || !*wall) return std::nullopt;
     return (*wall)->mapImageUrl.value_or(QString());
   };
-  s.errorText = [self](std::exception_ptr e) { return self ? core::userErrorText(self.data(), e) : QString(); };
+  s.errorText = [this, alive](std::exception_ptr e) { return alive ? core::userErrorText(this, e) : QString(); };
   // Hold detection as the session binds it: the module's model, the detector and its page.
   s.detectModelPath = [c]() -> Task<std::optional<QString>> {
     const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
@@ -705,13 +707,13 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     Task<QList<routes::ScannedHold>> running = detection.run(std::move(modelPath), std::move(image), {});
     co_return co_await running;
   };
-  s.openHoldModule = [self, c] {
-    if (!self) return;
+  s.openHoldModule = [this, alive, c] {
+    if (!alive) return;
     const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
-    if (detection.openModuleInfo) detection.openModuleInfo(self.data());
+    if (detection.openModuleInfo) detection.openModuleInfo(this);
   };
-  s.networkImage = [self](QString url) -> TemplateEditorModel::DetectImage {
-    const std::shared_ptr<core::ImageLoader> loader = self ? core::imageLoaderOf(self.data()) : nullptr;
+  s.networkImage = [this, alive](QString url) -> TemplateEditorModel::DetectImage {
+    const std::shared_ptr<core::ImageLoader> loader = alive ? core::imageLoaderOf(this) : nullptr;
     return [loader, url]() -> Task<QImage> {
       if (!loader) throw std::runtime_error("no image loader");
       return loader->load(QUrl(url), 0);
@@ -1727,46 +1729,43 @@ void TemplateEditorScreen::showNote(TemplateEditorModel::NoteKind kind) {
 
 void TemplateEditorScreen::retry() {
   if (!model_ || model_->saveState() != TemplateSaveState::error) return;
-  QPointer<TemplateEditorScreen> self(this);
-  auto run = [](QPointer<TemplateEditorScreen> self, TemplateEditorModel* model) -> Task<void> {
+  auto run = [](TemplateEditorScreen* screen, AliveToken alive, TemplateEditorModel* model) -> Task<void> {
     Task<bool> retrying = model->retrySave();
     const bool failed = co_await retrying;
-    if (!self || !failed) co_return;
-    const AppLocalizations& l = core::l10nOf(self.data());
-    self->snack(l.errorGeneric() + QStringLiteral(" (") + model->saveError() + QLatin1Char(')'));
+    if (!alive || !failed) co_return;
+    const AppLocalizations& l = core::l10nOf(screen);
+    screen->snack(l.errorGeneric() + QStringLiteral(" (") + model->saveError() + QLatin1Char(')'));
   };
-  platform::async::detach(run(self, model_.get()));
+  platform::async::detach(run(this, lifetime_.token(), model_.get()));
 }
 
 void TemplateEditorScreen::finish() {
   if (!model_) return;
-  QPointer<TemplateEditorScreen> self(this);
-  auto run = [](QPointer<TemplateEditorScreen> self, TemplateEditorModel* model) -> Task<void> {
+  auto run = [](TemplateEditorScreen* screen, AliveToken alive, TemplateEditorModel* model) -> Task<void> {
     Task<FinishOutcome> finishing = model->finish();
     const FinishOutcome outcome = co_await finishing;
-    if (!self || outcome == FinishOutcome::stay) co_return;
-    const QString location = QStringLiteral("/walls/%1/generator/%2").arg(model->wallId(), model->templateId());
+    if (!alive || outcome == FinishOutcome::stay) co_return;
+    const QString location = core::templateLocation(model->wallId(), model->templateId());
     if (outcome == FinishOutcome::replace) {
-      if (auto* router = platform::router::Router::of(self.data())) router->pushReplacement(location);
+      if (auto* router = platform::router::Router::of(screen)) router->pushReplacement(location);
     } else {
-      core::SafeNavigation::popOrGo(self.data(), location);
+      core::SafeNavigation::popOrGo(screen, location);
     }
   };
-  platform::async::detach(run(self, model_.get()));
+  platform::async::detach(run(this, lifetime_.token(), model_.get()));
 }
 
 void TemplateEditorScreen::photoSheet() {
-  QPointer<TemplateEditorScreen> self(this);
-  auto run = [](QPointer<TemplateEditorScreen> self) -> Task<void> {
+  auto run = [](TemplateEditorScreen* screen, AliveToken alive) -> Task<void> {
     core::GallerySourceSheet sheet;
     sheet.objectName = QStringLiteral("tedPhotoSheet");
-    Task<bool> choosing = core::chooseGallerySource(self.data(), sheet);
+    Task<bool> choosing = core::chooseGallerySource(screen, sheet);
     const bool chosen = co_await choosing;
-    if (!chosen || !self || !self->model_) co_return;
-    Task<void> picking = self->model_->pickPhoto();
+    if (!chosen || !alive || !screen->model_) co_return;
+    Task<void> picking = screen->model_->pickPhoto();
     co_await picking;
   };
-  platform::async::detach(run(self));
+  platform::async::detach(run(this, lifetime_.token()));
 }
 
 Task<std::optional<double>> TemplateEditorScreen::askNumber(core::LocalText title, double value) {
@@ -1809,14 +1808,14 @@ Task<std::optional<double>> TemplateEditorScreen::askNumber(core::LocalText titl
 
 void TemplateEditorScreen::askThen(core::LocalText title, double value, std::function<void(double)> apply) {
   if (!editable_) return;
-  auto run = [](QPointer<TemplateEditorScreen> self, core::LocalText title, double value,
+  auto run = [](TemplateEditorScreen* screen, AliveToken alive, core::LocalText title, double value,
                 std::function<void(double)> apply) -> Task<void> {
-    Task<std::optional<double>> asking = self->askNumber(std::move(title), value);
+    Task<std::optional<double>> asking = screen->askNumber(std::move(title), value);
     const std::optional<double> typed = co_await asking;
-    if (!self || !typed || !self->model_) co_return;
+    if (!alive || !typed || !screen->model_) co_return;
     apply(*typed);
   };
-  platform::async::detach(run(QPointer<TemplateEditorScreen>(this), std::move(title), value, std::move(apply)));
+  platform::async::detach(run(this, lifetime_.token(), std::move(title), value, std::move(apply)));
 }
 
 void TemplateEditorScreen::detectAll() {

@@ -10,6 +10,7 @@
 
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/admin_provider.h"
+#include "core/theme/app_colors.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "features/generator/presentation/generator_style.h"
 #include "platform/ui/blur.h"
@@ -27,12 +28,6 @@ QPen roundPen(QColor colour, double width) {
   pen.setCapStyle(Qt::RoundCap);
   pen.setJoinStyle(Qt::RoundJoin);
   return pen;
-}
-
-QColor withAlpha(QRgb rgb, double alpha) {
-  QColor c = QColor::fromRgba(rgb);
-  c.setAlphaF(float(alpha));
-  return c;
 }
 
 QPolygonF scaledPolygon(const QList<QPointF>& points, QSizeF size) {
@@ -88,8 +83,8 @@ void DynoPainter::paintHint(QPainter& painter, QPointF a, QPointF b, double u) {
     painter.drawLine(end, end - 1.1 * u * e + 0.7 * u * n);
     painter.drawLine(end, end - 1.1 * u * e - 0.7 * u * n);
   };
-  figure(roundPen(withAlpha(0xFF000000, 0.35), 4.5));
-  figure(roundPen(withAlpha(0xFFFFFFFF, 0.92), 2.4));
+  figure(roundPen(core::withOpacity(QColor(Qt::black), 0.35), 4.5));
+  figure(roundPen(core::withOpacity(QColor(Qt::white), 0.92), 2.4));
 
   QFont font = painter.font();
   font.setPixelSize(10);
@@ -102,7 +97,8 @@ void DynoPainter::paintHint(QPainter& painter, QPointF a, QPointF b, double u) {
                        centre.y() + (metrics.ascent() - metrics.descent()) / 2);
   QPainterPath text;
   text.addText(origin, font, label);
-  platform::ui::paintShadow(painter, text, platform::ui::Shadow{withAlpha(0xFF000000, 0.54), QPointF(), 3, 0});
+  platform::ui::paintShadow(painter, text,
+                            platform::ui::Shadow{core::withOpacity(QColor(Qt::black), 0.54), QPointF(), 3, 0});
   painter.fillPath(text, Qt::white);
 }
 
@@ -136,7 +132,7 @@ void DynoPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setPen(roundPen(QColor::fromRgba(kDynoFoot), 3.5));
   for (const QPointF& f : dyno->feet) painter.drawEllipse(px(f), r, r);
   if (dyno->feet.size() == 2) {
-    painter.setPen(roundPen(withAlpha(kDynoFoot, 0.6), 1.5));
+    painter.setPen(roundPen(core::withOpacity(QColor::fromRgba(kDynoFoot), 0.6), 1.5));
     painter.drawLine(px(dyno->feet.first()), a);
   }
   painter.restore();
@@ -148,7 +144,7 @@ void PathPainter::paint(QPainter& painter, QSizeF size) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(roundPen(withAlpha(0xFF000000, 0.35), 10));
+  painter.setPen(roundPen(core::withOpacity(QColor(Qt::black), 0.35), 10));
   painter.drawPolyline(line);
   painter.setPen(roundPen(QColor::fromRgba(kDrawnPathBlue), 6));
   painter.drawPolyline(line);
@@ -175,10 +171,10 @@ void ZonesPainter::paint(QPainter& painter, QSizeF size) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   if (const auto start = startZone(*tpl)) {
-    painter.setBrush(withAlpha(kGeneratorStartGreen, 0.28));
+    painter.setBrush(core::withOpacity(QColor::fromRgba(kGeneratorStartGreen), 0.28));
     painter.drawPolygon(scaledPolygon(*start, size));
   }
-  painter.setBrush(withAlpha(kGeneratorTopYellow, 0.25));
+  painter.setBrush(core::withOpacity(QColor::fromRgba(kGeneratorTopYellow), 0.25));
   painter.drawPolygon(scaledPolygon(topZone(*tpl), size));
   painter.restore();
 }

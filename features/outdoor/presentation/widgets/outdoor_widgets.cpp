@@ -23,12 +23,6 @@
 
 namespace dorv::walls {
 
-namespace {
-
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
-}  // namespace
-
 std::optional<QList<WallSector>> withAddedSector(const QList<WallSector>& sectors, const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
@@ -142,7 +136,7 @@ void SectorsEditor::remove(const QString& sectorId) {
 void SectorsEditor::rebuildChips() {
   QLayout* flow = chips_->layout();
   while (QLayoutItem* item = flow->takeAt(0)) {
-    retire(item->widget());
+    core::retireWidget(item->widget());
     delete item;
   }
   const core::AppColors colors = core::AppColorsX::col(this);

@@ -1,5 +1,6 @@
 #include "features/routes/presentation/editor/hold_editor_painters.h"
 
+#include "core/theme/app_colors.h"
 #include "features/routes/domain/hold_marks.h"
 #include "features/routes/domain/hold_colours.h"
 #include "features/routes/presentation/widgets/hold_overlay_painters.h"
@@ -15,11 +16,6 @@
 
 namespace dorv::routes::detail {
 namespace {
-
-QColor withOpacity(QColor c, double opacity) {
-  c.setAlphaF(float(opacity));
-  return c;
-}
 
 QPainterPath circle(QPointF centre, double radius) {
   QPainterPath path;
@@ -65,9 +61,9 @@ const QImage& markerImage(const MarkerLook& m) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(half + m.phaseX, half + m.phaseY);
     if (m.feet)
-      p.fillPath(circle(c, m.radius + m.halo), withOpacity(Qt::white, 0.7));
+      p.fillPath(circle(c, m.radius + m.halo), core::withOpacity(Qt::white, 0.7));
     else
-      p.fillPath(circle(c + QPointF(0, m.shadowDrop), m.radius + m.shadowGrow), withOpacity(Qt::black, 0.3));
+      p.fillPath(circle(c + QPointF(0, m.shadowDrop), m.radius + m.shadowGrow), core::withOpacity(Qt::black, 0.3));
     p.fillPath(circle(c, m.radius), QColor::fromRgba(m.fill));
     p.strokePath(circle(c, m.radius), pen(QColor::fromRgba(m.ringColour), m.ring));
     if (m.active) {
@@ -87,8 +83,8 @@ void HoldPainter::paint(QPainter& p, QSizeF size) const {
   const double z = editorZoom(controller);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor shadow = withOpacity(Qt::black, 0.3);
-  const QColor halo = withOpacity(Qt::white, 0.7);
+  const QColor shadow = core::withOpacity(Qt::black, 0.3);
+  const QColor halo = core::withOpacity(Qt::white, 0.7);
   const QColor feetInk = QColor::fromRgba(kFeetInkRgb);
   // Markers are copied where the painter only scales and moves, evenly on both axes.
   const QTransform t = p.transform();
@@ -114,7 +110,7 @@ void HoldPainter::paint(QPainter& p, QSizeF size) const {
     const double g = holdStrokeFactor(point.size) * 2.2 / std::sqrt(z) * (feet ? 1.4 : 1.0);
     const double ringWidth = overlap ? 1.4 * g : g;
     const QColor ring = feet && !overlap ? feetInk : colour;
-    const QColor fill = withOpacity(colour, active ? 0.25 : 0.42);
+    const QColor fill = core::withOpacity(colour, active ? 0.25 : 0.42);
     if (const auto path = holdOutlinePath(point, size)) {
       if (visible && !visible->intersects(path->controlPointRect().adjusted(-4 / z, -4 / z, 4 / z, 4 / z))) continue;
       if (feet)
@@ -187,8 +183,8 @@ void ScanPainter::paint(QPainter& p, QSizeF size) const {
     point.outline = scan.points;
     const auto path = holdOutlinePath(point, size);
     if (!path) continue;
-    p.strokePath(*path, pen(withOpacity(Qt::black, 0.35), 2.4 / z));
-    p.strokePath(*path, pen(withOpacity(Qt::white, 0.85), 1.2 / z));
+    p.strokePath(*path, pen(core::withOpacity(Qt::black, 0.35), 2.4 / z));
+    p.strokePath(*path, pen(core::withOpacity(Qt::white, 0.85), 1.2 / z));
   }
   p.restore();
 }
@@ -214,7 +210,7 @@ void StrokePainter::paint(QPainter& p, QSizeF size) const {
   }
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.strokePath(path, pen(withOpacity(Qt::black, 0.45), 4.4 / z));
+  p.strokePath(path, pen(core::withOpacity(Qt::black, 0.45), 4.4 / z));
   p.strokePath(path, pen(Qt::white, 2.2 / z));
   // Where the outline will close.
   p.setPen(pen(Qt::white, 1.1 / z));

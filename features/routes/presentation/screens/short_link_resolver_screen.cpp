@@ -44,7 +44,6 @@ const QRegularExpression& slugPattern() {
   return pattern;
 }
 
-constexpr QRgb kRed = 0xFFEF4444;
 constexpr QRgb kDeepRed = 0xFFC62828;
 
 // The round badge: the icon on its own colour at 12 %.
@@ -260,7 +259,8 @@ void ShortLinkResolverScreen::applyState() {
     badge->showIcon(QStringLiteral("cloud_off"), c.accent);
   else
     // On the light page the red is a shade deeper, so that the broken link reads on its tint.
-    badge->showIcon(QStringLiteral("link_off"), QColor::fromRgba(core::AppColorsX::isDark(this) ? kRed : kDeepRed));
+    badge->showIcon(QStringLiteral("link_off"),
+                    QColor::fromRgba(core::AppColorsX::isDark(this) ? core::kErrorRed : kDeepRed));
   switch (*errorKind_) {
     case ErrorKind::notFound:
       message_->setText(l.shortLinkNotFound());

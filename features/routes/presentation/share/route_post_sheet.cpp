@@ -94,11 +94,6 @@ QString trimDashes(QString s) {
   return s.mid(from, to - from);
 }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
 }  // namespace
 
 QString routePostSlug(const QString& text, int maxLength) {
@@ -215,7 +210,7 @@ class RoutePostSheet::Preview final : public QWidget {
     box.addRoundedRect(QRectF(rect()), kPreviewRadius, kPreviewRadius);
     p.setClipPath(box);
     if (sheet_->loading_) {
-      p.fillPath(box, withAlpha(core::AppColorsX::col(this).text, 0.06));
+      p.fillPath(box, core::withOpacity(core::AppColorsX::col(this).text, 0.06));
       return;
     }
     RoutePostPainter{&sheet_->data_, sheet_->ratio_}.paint(p, QSizeF(size()), core::l10nOf(this));
@@ -490,7 +485,7 @@ void RoutePostSheet::applyState() {
   messageRow_->setVisible(message_.has_value());
   if (message_) {
     messageIcon_->setText(messageIsError_ ? QStringLiteral("error_outline") : QStringLiteral("check_circle"));
-    messageIcon_->setColor(QColor::fromRgba(messageIsError_ ? kErrorRed : kSuccessGreen));
+    messageIcon_->setColor(QColor::fromRgba(messageIsError_ ? core::kErrorRed : kSuccessGreen));
     messageText_->setText(*message_);
   }
 }

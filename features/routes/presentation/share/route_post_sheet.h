@@ -75,7 +75,6 @@ class RoutePostSheet final : public QWidget {
   static constexpr int kPreviewRadius = 12;
   static constexpr int kLoaderSize = 56;
   static constexpr int kSpinnerSize = 18;
-  static constexpr QRgb kErrorRed = 0xFFEF4444;
   static constexpr QRgb kSuccessGreen = 0xFF10B981;
 
   RoutePostSheet(ClimbingRoute route, QString wallName, int attempts, QSizeF screen, RoutePostServices services = {},

@@ -38,11 +38,6 @@ namespace dorv::routes {
 
 namespace {
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
 QColor blend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
                           a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
@@ -124,7 +119,7 @@ class RouteQrSheet::LinkPill final : public QWidget {
     QPalette cp = chipLabel->palette();
     cp.setColor(QPalette::WindowText, copied ? c.success : c.accent);
     chipLabel->setPalette(cp);
-    chipFill_ = copied ? withAlpha(c.success, 0.16) : withAlpha(QColor::fromRgba(kRouteAccent), 0.12);
+    chipFill_ = copied ? core::withOpacity(c.success, 0.16) : core::withOpacity(QColor::fromRgba(kRouteAccent), 0.12);
     chip->update();
     update();
   }
@@ -140,8 +135,8 @@ class RouteQrSheet::LinkPill final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double t = blend_->value();
-    const QColor fill = blend(colors_.card, withAlpha(colors_.success, 0.12), t);
-    const QColor border = blend(colors_.border, withAlpha(colors_.success, 0.45), t);
+    const QColor fill = blend(colors_.card, core::withOpacity(colors_.success, 0.12), t);
+    const QColor border = blend(colors_.border, core::withOpacity(colors_.success, 0.45), t);
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);

@@ -29,7 +29,7 @@ constexpr int kCardPadX = 12;
 constexpr int kCardPadY = 10;
 constexpr int kCheckIcon = 18;
 constexpr int kLineGap = 10;
-constexpr int kLinePixels = 13;
+constexpr int kStatusLinePixels = 13;
 constexpr int kTimePixels = 12;
 constexpr int kBarGap = 8;
 constexpr int kBarHeight = 4;
@@ -96,7 +96,7 @@ QString ScanStatusCard::elapsedText() const {
 bool ScanStatusCard::progressShown() const { return running(); }
 
 int ScanStatusCard::heightForWidth(int width) const {
-  const QFontMetricsF m(holdkit::pixelFont(kLinePixels, QFont::DemiBold));
+  const QFontMetricsF m(holdkit::pixelFont(kStatusLinePixels, QFont::DemiBold));
   const double lead = running() ? holdkit::kSpinner : kCheckIcon;
   const double textWidth = std::max(
       20.0, width - 2 * kCardPadX - lead - kLineGap -
@@ -128,7 +128,7 @@ void ScanStatusCard::paintEvent(QPaintEvent*) {
     drawTabular(p, timeFont, QRectF(right - tw, kCardPadY, tw, lead), elapsedText());
     right -= tw + 8;
   }
-  p.setFont(holdkit::pixelFont(kLinePixels, QFont::DemiBold));
+  p.setFont(holdkit::pixelFont(kStatusLinePixels, QFont::DemiBold));
   p.setPen(c.text);
   const double textLeft = kCardPadX + lead + kLineGap;
   const double barSpace = running() ? kBarGap + kBarHeight : 0;

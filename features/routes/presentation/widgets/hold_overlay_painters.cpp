@@ -23,7 +23,8 @@ thread_local OverlayLayerStats layerStats;
 // The blurred marker pictures, by geometry, colour, blur and zoom; at most 8 MB.
 thread_local QCache<QString, QImage> markerLayers(8 * 1024 * 1024);
 
-QColor withOpacity(QColor c, double opacity) {
+// The colour with its own alpha scaled by `opacity`.
+QColor scaledOpacity(QColor c, double opacity) {
   c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0) * c.alphaF()));
   return c;
 }
@@ -238,14 +239,14 @@ void HoldOverlayPainter::paint(QPainter& p, QSizeF size) const {
     const QColor colour = holdTypeColour(point.type);
     const double r = holdSizeFactor(point.size) * radius;
     const double k = holdStrokeFactor(point.size);
-    const QColor shadow = withOpacity(Qt::black, shadowOpacity);
+    const QColor shadow = scaledOpacity(Qt::black, shadowOpacity);
     if (const auto path = holdOutlinePath(point, size)) {
       strokeBlurred(p, path->translated(0, 1), shadow, 3, k * shadowBlur);
-      p.fillPath(*path, withOpacity(colour, fillOpacity));
+      p.fillPath(*path, scaledOpacity(colour, fillOpacity));
       strokeRing(p, *path, colour, k * strokeWidth);
     } else {
       blurredCircle(p, c + QPointF(0, 1), r + 1, 0, shadow, k * shadowBlur);
-      p.fillPath(circle(c, r), withOpacity(colour, fillOpacity));
+      p.fillPath(circle(c, r), scaledOpacity(colour, fillOpacity));
       strokeRing(p, circle(c, r), colour, k * strokeWidth);
     }
   }
@@ -276,26 +277,26 @@ void ReadOnlyHoldOverlayPainter::paint(QPainter& p, QSizeF size) const {
       const double width = 3.2 * s;
       paintLayer(
           p, shape.boundingRect().adjusted(-width, -width, width, width), 2.6 * s,
-          [&](QPainter& q) { q.strokePath(shape, QPen(withOpacity(colour, 0.38), width)); },
+          [&](QPainter& q) { q.strokePath(shape, QPen(scaledOpacity(colour, 0.38), width)); },
           [&](QPainter& q) { q.fillPath(shape, Qt::black); });
     }
     if (!path) {
       if (feet) {
         if (glow)
-          blurredCircle(p, c, w + 2, 3, withOpacity(white, 0.75), 3);
+          blurredCircle(p, c, w + 2, 3, scaledOpacity(white, 0.75), 3);
         else
-          blurredCircle(p, c, w + 2, 0, withOpacity(white, 0.75), 4);
+          blurredCircle(p, c, w + 2, 0, scaledOpacity(white, 0.75), 4);
       } else if (!glow) {
-        blurredCircle(p, c + QPointF(0, 1), w + 1, 0, withOpacity(Qt::black, 0.22), 3 * k);
+        blurredCircle(p, c + QPointF(0, 1), w + 1, 0, scaledOpacity(Qt::black, 0.22), 3 * k);
       }
-      if (!glow) p.fillPath(shape, withOpacity(colour, fillOpacity));
+      if (!glow) p.fillPath(shape, scaledOpacity(colour, fillOpacity));
       strokeRing(p, shape, feet ? feetInk : colour, feet ? 1.4 * s : s);
     } else {
       if (feet)
-        strokeBlurred(p, shape, withOpacity(white, 0.75), 4, 4);
+        strokeBlurred(p, shape, scaledOpacity(white, 0.75), 4, 4);
       else
-        strokeBlurred(p, shape.translated(0, 1), withOpacity(Qt::black, 0.22), 3, 3 * k);
-      if (!glow) p.fillPath(shape, withOpacity(colour, fillOpacity));
+        strokeBlurred(p, shape.translated(0, 1), scaledOpacity(Qt::black, 0.22), 3, 3 * k);
+      if (!glow) p.fillPath(shape, scaledOpacity(colour, fillOpacity));
       strokeRing(p, shape, feet ? feetInk : colour, feet ? 1.4 * s : s);
     }
   }
@@ -313,7 +314,7 @@ void FocusDimPainter::paint(QPainter& p, QSizeF size) const {
       p, canvas, 0,
       [&](QPainter& q) {
         q.setClipRect(canvas, Qt::IntersectClip);
-        q.fillRect(canvas, withOpacity(Qt::black, dim));
+        q.fillRect(canvas, scaledOpacity(Qt::black, dim));
       },
       [&](QPainter& q) {
         for (const RoutePoint& point : points) {

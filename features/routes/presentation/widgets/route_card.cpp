@@ -54,13 +54,6 @@ namespace {
 
 constexpr QRgb kBrandBlue = kRouteAccent;
 constexpr QRgb kFlashOrange = 0xFFC2410C;
-constexpr QRgb kErrorRed = 0xFFEF4444;
-
-QColor withAlpha(QRgb rgb, double alpha) {
-  QColor c = QColor::fromRgba(rgb);
-  c.setAlphaF(alpha);
-  return c;
-}
 
 // Without a photo, while it loads and when it fails: the route icon on a pale brand blue.
 QWidget* thumbPlaceholder() {
@@ -70,7 +63,7 @@ QWidget* thumbPlaceholder() {
       QPainter p(this);
       p.setRenderHint(QPainter::Antialiasing);
       p.setPen(Qt::NoPen);
-      p.setBrush(withAlpha(kBrandBlue, 0.08));
+      p.setBrush(core::withOpacity(QColor::fromRgba(kBrandBlue), 0.08));
       p.drawRoundedRect(rect(), 12, 12);
       platform::ui::Icon(QStringLiteral("route"), 24, QColor::fromRgba(kBrandBlue))
           .paint(p, QRectF((width() - 24) / 2.0, (height() - 24) / 2.0, 24, 24));
@@ -365,7 +358,7 @@ RouteCard::RouteCard(RouteCardInput input, QWidget* parent) : ConsumerWidget(par
   core::onThemeChange(this, [this] {
     const core::AppColors c = core::AppColorsX::col(this);
     heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                                             20, favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
+                                             20, favorite_ ? QColor::fromRgba(core::kErrorRed) : c.textMuted)
                               .toQIcon());
   });
   // The labels are read when the menu opens: in the language in use then.
@@ -398,7 +391,7 @@ void RouteCard::refresh(platform::state::WidgetRef& ref) {
     favorite_ = favorite;
     const core::AppColors c = core::AppColorsX::col(this);
     heartButton_->setIcon(platform::ui::Icon(favorite_ ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                                             20, favorite_ ? QColor::fromRgba(kErrorRed) : c.textMuted)
+                                             20, favorite_ ? QColor::fromRgba(core::kErrorRed) : c.textMuted)
                               .toQIcon());
     const l10n::AppLocalizations& l = core::l10nOf(this);
     heartButton_->setToolTip(favorite_ ? l.wallRemoveFavourite() : l.wallAddFavourite());
@@ -444,7 +437,7 @@ class PendingCard final : public QWidget {
  public:
   PendingCard(const core::UploadJob& job, std::function<void()> retry) : job_(job) {
     setObjectName(QStringLiteral("pendingRouteCard"));
-    const QRgb tone = job.phase == core::UploadPhase::failed ? kErrorRed : kBrandBlue;
+    const QRgb tone = job.phase == core::UploadPhase::failed ? core::kErrorRed : kBrandBlue;
     tone_ = QColor::fromRgba(tone);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

@@ -61,11 +61,6 @@ namespace {
 constexpr int kPickSide = 2400;
 constexpr int kPickQuality = 88;
 
-QColor withAlpha(QColor colour, double alpha) {
-  colour.setAlphaF(alpha);
-  return colour;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -188,7 +183,7 @@ void RouteScaleToggle::setAnimated(bool animated) {
 
 QColor RouteScaleToggle::fillColour() const {
   const AppColors c = AppColorsX::col(this);
-  return fill_ == Fill::card ? c.card : withAlpha(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
+  return fill_ == Fill::card ? c.card : core::withOpacity(c.accent, AppColorsX::isDark(this) ? 0.22 : 0.14);
 }
 
 QWidget* RouteScaleToggle::fontTab() const { return font_; }
@@ -366,7 +361,7 @@ void PhotoActionButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const AppColors c = AppColorsX::col(this);
   p.setPen(Qt::NoPen);
-  p.setBrush(onTap_ ? withAlpha(colour_, 0.09) : withAlpha(c.border, 0.55));
+  p.setBrush(onTap_ ? core::withOpacity(colour_, 0.09) : core::withOpacity(c.border, 0.55));
   p.drawRoundedRect(QRectF(rect()), 12, 12);
   if (!addPhotos_) {
     p.setFont(core::materialIconFont(24));

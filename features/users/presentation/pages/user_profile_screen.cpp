@@ -393,6 +393,7 @@ class SentTab final : public platform::state::ConsumerWidget {
 // hidden users, or `userNoCreated`.
 class CreatedTab final : public platform::state::ConsumerWidget {
  public:
+  ~CreatedTab() override { lifetime_.end(); }
   explicit CreatedTab(QString uid, QWidget* parent = nullptr) : ConsumerWidget(parent), uid_(std::move(uid)) {
     setObjectName(QStringLiteral("profileCreatedTab"));
     auto* root = new QVBoxLayout(this);
@@ -451,9 +452,8 @@ class CreatedTab final : public platform::state::ConsumerWidget {
             QList<routes::RouteKey> order;
             for (const Map& m : list)
               order.append({m.value(QStringLiteral("wallId")).toString(), m.value(QStringLiteral("id")).toString()});
-            QPointer<CreatedTab> self(this);
-            input.onOpen = [self, order] {
-              if (self) routes::publishRouteOrder(self, order);
+            input.onOpen = [this, alive = lifetime_.token(), order] {
+              if (alive) routes::publishRouteOrder(this, order);
             };
             auto* holder = new QWidget;
             auto* l = new QVBoxLayout(holder);
@@ -473,6 +473,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
   int state_ = -1;
   QWidget* body_ = nullptr;
   profile::FilteredCreatedList* list_ = nullptr;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 class ProfilePage final : public platform::state::ConsumerWidget {

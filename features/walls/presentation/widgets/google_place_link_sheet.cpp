@@ -47,8 +47,6 @@ namespace dorv::walls {
 
 namespace {
 
-void retire(QWidget* widget) { core::retireWidget(widget); }
-
 constexpr int kCandidatesMaxHeight = 220;
 constexpr QRgb kErrorText = kWallErrorRed;
 
@@ -251,7 +249,7 @@ void GooglePlaceLinkSheet::setError(std::optional<QString> error) {
 
 void GooglePlaceLinkSheet::showCandidates() {
   while (QLayoutItem* item = candidateRows_->takeAt(0)) {
-    retire(item->widget());
+    core::retireWidget(item->widget());
     delete item;
   }
   const core::AppColors colors = core::AppColorsX::col(this);
