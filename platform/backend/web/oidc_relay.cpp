@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -46,7 +45,7 @@ QString pkceChallenge(const QString& verifier) {
 OidcRelay::OidcRelay(accounts::AccountService& accounts, OidcClient client, QObject* parent)
     : QObject(parent), accounts_(accounts), client_(std::move(client)) {}
 
-OidcRelay::~OidcRelay() = default;
+OidcRelay::~OidcRelay() { lifetime_.end(); }
 
 void OidcRelay::send(int operation, const QUrl& url, const QByteArray& body, Answer answer) {
   if (!isFetchableUrl(url)) return answer(0, {});
@@ -96,42 +95,41 @@ void OidcRelay::discover(std::function<void(const QString& error)> done) {
   discovery.setPath(path + QStringLiteral(".well-known/openid-configuration"));
   if (!isFetchableUrl(discovery))
     return done(QStringLiteral("the issuer %1 is neither https nor http on loopback").arg(client_.provider.issuer));
-  QPointer<OidcRelay> self(this);
-  get(discovery, [self, done](int status, const QByteArray& body) {
-    if (!self) return;
+  const auto alive = lifetime_.token();
+  get(discovery, [this, alive, done](int status, const QByteArray& body) {
+    if (!alive) return;
     const auto doc = jsonObject(body);
     if (status != 200 || !doc)
       return done(QStringLiteral("the discovery document of %1 could not be read (HTTP %2)")
-                      .arg(self->client_.provider.issuer)
+                      .arg(client_.provider.issuer)
                       .arg(status));
     // The document must be the issuer's own (OpenID Connect Discovery 1.0, 4.3).
-    if (doc->value("issuer").toString() != self->client_.provider.issuer)
+    if (doc->value("issuer").toString() != client_.provider.issuer)
       return done(QStringLiteral("the discovery document names another issuer (%1)")
                       .arg(doc->value("issuer").toString().left(200)));
-    self->client_.authorizationEndpoint = QUrl(doc->value("authorization_endpoint").toString());
-    self->client_.tokenEndpoint = QUrl(doc->value("token_endpoint").toString());
-    self->client_.jwksUri = QUrl(doc->value("jwks_uri").toString());
-    for (const QUrl& url : {self->client_.authorizationEndpoint, self->client_.tokenEndpoint, self->client_.jwksUri})
+    client_.authorizationEndpoint = QUrl(doc->value("authorization_endpoint").toString());
+    client_.tokenEndpoint = QUrl(doc->value("token_endpoint").toString());
+    client_.jwksUri = QUrl(doc->value("jwks_uri").toString());
+    for (const QUrl& url : {client_.authorizationEndpoint, client_.tokenEndpoint, client_.jwksUri})
       if (!isFetchableUrl(url))
         return done(QStringLiteral("the discovery document names an address that is neither https nor http on "
                                    "loopback: %1")
                         .arg(url.toString().left(200)));
-    self->fetchKeys(done);
+    fetchKeys(done);
   });
 }
 
 void OidcRelay::fetchKeys(std::function<void(const QString& error)> done) {
   lastKeyFetchMs_ = accounts_.nowMs();
-  QPointer<OidcRelay> self(this);
-  get(client_.jwksUri, [self, done](int status, const QByteArray& body) {
-    if (!self) return;
+  const auto alive = lifetime_.token();
+  get(client_.jwksUri, [this, alive, done](int status, const QByteArray& body) {
+    if (!alive) return;
     const auto doc = jsonObject(body);
     if (status != 200 || !doc || !doc->value("keys").isArray())
-      return done(QStringLiteral("the key set of %1 could not be read (HTTP %2)")
-                      .arg(self->client_.provider.issuer)
-                      .arg(status));
+      return done(
+          QStringLiteral("the key set of %1 could not be read (HTTP %2)").arg(client_.provider.issuer).arg(status));
     try {
-      self->accounts_.storeProviderKeys(self->client_.provider.issuer, *doc);
+      accounts_.storeProviderKeys(client_.provider.issuer, *doc);
     } catch (const std::exception& e) {
       return done(QStringLiteral("the key set could not be stored: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -166,16 +164,16 @@ void OidcRelay::exchange(const QString& code, const QString& redirectUri, const 
   QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
   // "+" is a blank in a form; QUrlQuery leaves it unencoded.
   body.replace("+", "%2B");
-  QPointer<OidcRelay> self(this);
-  post(client_.tokenEndpoint, body, [self, nonce, done](int status, const QByteArray& answer) {
-    if (!self) return;
+  const auto alive = lifetime_.token();
+  post(client_.tokenEndpoint, body, [this, alive, nonce, done](int status, const QByteArray& answer) {
+    if (!alive) return;
     const auto doc = jsonObject(answer);
     if (status == 0 || status >= 500 || !doc) return done(std::nullopt, QStringLiteral("temporarily_unavailable"));
     // A code used before, or refused otherwise, is answered 400 "invalid_grant".
     if (status != 200) return done(std::nullopt, QStringLiteral("invalid_grant"));
     const QString idToken = doc->value("id_token").toString();
     if (idToken.isEmpty()) return done(std::nullopt, QStringLiteral("temporarily_unavailable"));
-    self->verify(idToken, nonce, done, false);
+    verify(idToken, nonce, done, false);
   });
 }
 
@@ -194,11 +192,11 @@ void OidcRelay::verify(const QString& idToken, const QString& nonce,
   // once per interval, so that made-up key ids cost the provider nothing.
   if (!refetched && (!keys || !accounts::hasKeyFor(keys->first, *header)) &&
       accounts_.nowMs() - lastKeyFetchMs_ >= kKeyRefetchIntervalMs) {
-    QPointer<OidcRelay> self(this);
-    return fetchKeys([self, idToken, nonce, done](const QString& error) {
-      if (!self) return;
+    const auto alive = lifetime_.token();
+    return fetchKeys([this, alive, idToken, nonce, done](const QString& error) {
+      if (!alive) return;
       if (!error.isEmpty()) return done(std::nullopt, QStringLiteral("temporarily_unavailable"));
-      self->verify(idToken, nonce, done, true);
+      verify(idToken, nonce, done, true);
     });
   }
   if (!keys) return done(std::nullopt, QStringLiteral("invalid_token"));

@@ -5,6 +5,7 @@
 // loopback only; the client secret goes to the token endpoint and nowhere else.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/backend/accounts/oidc_token.h"
 
 #include <QByteArray>
@@ -83,6 +84,8 @@ class OidcRelay final : public QObject {
   OidcClient client_;
   std::unique_ptr<modules::HttpAccess> http_;
   qint64 lastKeyFetchMs_ = 0;
+  // Answers of the provider that come after the relay is gone find it ended.
+  async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::platform::backend::web

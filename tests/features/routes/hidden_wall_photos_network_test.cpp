@@ -98,7 +98,8 @@ class HiddenWallPhotosTest : public test::ScreenTest {
   // Whether the route page on `client`'s computer shows the route's photo.
   bool pageShowsPhoto(test::GymClient& client, const QString& location) {
     ProgramOn program(client);
-    ProgramWindow page(location, 420, [this] { settleUi(); }, deviceOverrides());
+    ProgramWindow page(
+        location, 420, [this] { settleUi(); }, deviceOverrides());
     return waitUi([&] { return tealPixels(page.root->window()->grab().toImage()) > 500; });
   }
 
@@ -134,11 +135,12 @@ TEST_F(HiddenWallPhotosTest, AHiddenWallsPhotoOpensForItsReadersAloneAndTheToken
   ASSERT_FALSE(hiddenPhoto.isEmpty());
   ASSERT_FALSE(openPhoto.isEmpty());
   ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "Private"}, {"creatorId", ben}, {"hidden", true}}),
-                                  Write::set("walls/w1/routes/r1", routeDocument(ben, "w1", hiddenPhoto)),
-                                  Write::set("walls/w2", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
-                                  Write::set("walls/w2/routes/r2", routeDocument(ben, "w2", openPhoto)),
-                                  Write::set("roles/" + cyClient->uid(), Map{{"role", "admin"}})});
+  test::writeAsBackend(folder(),
+                       {Write::set("walls/w1", Map{{"name", "Private"}, {"creatorId", ben}, {"hidden", true}}),
+                        Write::set("walls/w1/routes/r1", routeDocument(ben, "w1", hiddenPhoto)),
+                        Write::set("walls/w2", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
+                        Write::set("walls/w2/routes/r2", routeDocument(ben, "w2", openPhoto)),
+                        Write::set("roles/" + cyClient->uid(), Map{{"role", "admin"}})});
   ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
   ASSERT_TRUE(waitUi([&] {
     retryClock_.advance(1s);
@@ -177,7 +179,8 @@ TEST_F(HiddenWallPhotosTest, AHiddenWallsPhotoOpensForItsReadersAloneAndTheToken
   });
   {
     ProgramOn program(*benClient);
-    const QUrl elsewhere(QStringLiteral("http://127.0.0.1:%1/v0/b/other/o/x.jpg?alt=media&token=t").arg(other.serverPort()));
+    const QUrl elsewhere(
+        QStringLiteral("http://127.0.0.1:%1/v0/b/other/o/x.jpg?alt=media&token=t").arg(other.serverPort()));
     auto loading = platform::async::test::capture(core::imageLoaderIn(nullptr)->load(elsewhere, 0));
     ASSERT_TRUE(waitUi([&] { return loading->done; }));
     EXPECT_TRUE(loading->error) << "the other host answered 404";
