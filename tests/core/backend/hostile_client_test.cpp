@@ -251,9 +251,14 @@ TEST_F(HostileClientTest, IdleSocketsStayUnderTheCapsAndNewClientsAreStillServed
   const auto openFiles = [&] {
     return QDir(QStringLiteral("/proc/%1/fd").arg(process_.pid())).entryList(QDir::Files | QDir::System).size();
   };
-  int open = openFrom("127.0.0.2");
-  for (const QString& source : sources) open += openFrom(source);
-  EXPECT_LE(open, 256);
+  // A client sees its socket connected as soon as the system has taken it, a moment before the
+  // server has accepted it and closed the one it replaces: count once those closes have arrived.
+  const auto openInAll = [&] {
+    int open = openFrom("127.0.0.2");
+    for (const QString& source : sources) open += openFrom(source);
+    return open;
+  };
+  EXPECT_TRUE(processEventsUntil([&] { return openInAll() <= 256; })) << openInAll() << " open";
   EXPECT_LT(openFiles(), 512);
   // It waits for clients without spending the processor on accepting: its CPU ticks stay few over
   // many turns of the test's own event loop.
