@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/theme/app_colors.h"
+#include "platform/ui/controls.h"
 
 #include <QColor>
 #include <QString>
@@ -14,6 +15,18 @@ namespace dorv::generator {
 
 // The grade badge, the "next route" button, the settings button, the progress of a generating
 // route and the accent of every option preview.
+// The generator's sliders and segment choosers in a theme's colours: the accent, the card as their
+// surface, the secondary text as muted and the theme's border as the inactive track.
+inline platform::ui::ControlColours generatorControlColours(const core::AppColors& c) {
+  platform::ui::ControlColours colours;
+  colours.accent = c.accent;
+  colours.surface = c.card;
+  colours.text = c.text;
+  colours.muted = c.textSecondary;
+  colours.border = c.border;
+  return colours;
+}
+
 inline constexpr QRgb kGeneratorAccent = core::kBrandBlue;
 // A route that failed to generate, on the progress line.
 inline constexpr QRgb kGeneratorRetryRed = core::kErrorRed;

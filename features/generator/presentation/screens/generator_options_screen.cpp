@@ -42,14 +42,7 @@ namespace {
 constexpr int kSliderScale = 1000;  // continuous sliders run on whole thousandths
 
 platform::ui::ControlColours controlColours(const QWidget* w) {
-  const core::AppColors c = core::AppColorsX::col(w);
-  platform::ui::ControlColours colours;
-  colours.accent = c.accent;
-  colours.surface = c.card;
-  colours.text = c.text;
-  colours.muted = c.textSecondary;
-  colours.border = c.border;
-  return colours;
+  return generatorControlColours(core::AppColorsX::col(w));
 }
 
 void paintText(QLabel* label, int pixelSize, QFont::Weight weight, bool accent = false, bool secondary = false) {

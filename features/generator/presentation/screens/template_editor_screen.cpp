@@ -102,16 +102,7 @@ namespace {
 // A slider in the theme's colours (its inactive track the theme's border), now and after a change
 // of theme.
 void themeSlider(platform::ui::Slider* slider) {
-  const auto apply = [slider] {
-    const core::AppColors c = core::AppColorsX::col(slider);
-    platform::ui::ControlColours colours;
-    colours.accent = c.accent;
-    colours.surface = c.card;
-    colours.text = c.text;
-    colours.muted = c.textSecondary;
-    colours.border = c.border;
-    slider->setColours(colours);
-  };
+  const auto apply = [slider] { slider->setColours(generatorControlColours(core::AppColorsX::col(slider))); };
   apply();
   core::onThemeChange(slider, apply);
 }
@@ -1556,14 +1547,7 @@ QWidget* TemplateEditorScreen::holdTools() {
   h->setSpacing(8);
   auto* tools = new platform::ui::SegmentedButtons;
   tools->setObjectName(QStringLiteral("tedToolSelector"));
-  const core::AppColors c = core::AppColorsX::col(this);
-  platform::ui::ControlColours colours;
-  colours.accent = c.accent;
-  colours.surface = c.card;
-  colours.text = c.text;
-  colours.muted = c.textSecondary;
-  colours.border = c.border;
-  tools->setColours(colours);
+  tools->setColours(generatorControlColours(core::AppColorsX::col(this)));
   tools->setSegments({{l.tedToolDot(), platform::ui::Icon(QStringLiteral("radio_button_unchecked"), 18)},
                       {l.tedToolDraw(), platform::ui::Icon(QStringLiteral("gesture"), 18)},
                       {l.tedToolErase(), platform::ui::Icon(QStringLiteral("backspace"), 18)}});

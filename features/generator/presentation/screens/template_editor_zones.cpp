@@ -64,13 +64,7 @@ platform::ui::SegmentedButtons* znSelector(const QString& name, const QList<plat
                                            int selected, const core::AppColors& c) {
   auto* selector = new platform::ui::SegmentedButtons;
   selector->setObjectName(name);
-  platform::ui::ControlColours colours;
-  colours.accent = c.accent;
-  colours.surface = c.card;
-  colours.text = c.text;
-  colours.muted = c.textSecondary;
-  colours.border = c.border;
-  selector->setColours(colours);
+  selector->setColours(generatorControlColours(c));
   selector->setSegments(s);
   selector->setSelection({selected});
   // The segments share the width evenly: each gets the room of the widest label.
