@@ -37,7 +37,7 @@ QList<RoutePoint> holds(int count = 80) {
         const double a = 2 * M_PI * k / 40;
         loop << p.x + 0.012 * std::cos(a) * (1 + 0.2 * std::sin(3 * a)) << p.y + 0.016 * std::sin(a);
       }
-      p.outline = closeAndSmooth(loop, 24);
+      p.outline = dorv::holddetect::closeAndSmooth(loop, 24);
     }
     out.append(p);
   }

@@ -14,7 +14,7 @@
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/error.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 using core::ChaosMonkey;
 using core::FsParse;
@@ -34,9 +34,9 @@ using core::fields::key;
 
 // A listened list of a climber's or a wall's records decodes only the documents each snapshot
 // changes: a long record list gets a snapshot for every change anywhere in it.
-Stream<QList<RouteStat>> decodedStats(const platform::docdb::QueryReference& query) {
-  return core::decodeSnapshots<RouteStat>(query.snapshots(),
-                                          [](const DocumentSnapshot& doc) { return RouteStat::fromMap(doc.data()); });
+Stream<QList<routes::RouteStat>> decodedStats(const platform::docdb::QueryReference& query) {
+  return core::decodeSnapshots<routes::RouteStat>(
+      query.snapshots(), [](const DocumentSnapshot& doc) { return routes::RouteStat::fromMap(doc.data()); });
 }
 
 // The coroutines hold the database and the event recorder, never the repository: a write that
@@ -121,16 +121,16 @@ AscentRepositoryImpl::AscentRepositoryImpl(Database& db, QString collection, Tra
 }
 
 DocumentReference AscentRepositoryImpl::recordOf(const QString& uid, const QString& routeId) const {
-  return WallSpaceRefs::statsFor(db_).doc(RouteStat::docId(uid, routeId));
+  return WallSpaceRefs::statsFor(db_).doc(routes::RouteStat::docId(uid, routeId));
 }
 
 Task<std::optional<qint64>> AscentRepositoryImpl::_knownAttempts(DocumentReference record) const {
   return knownAttemptsOf(std::move(record));
 }
 
-Task<void> AscentRepositoryImpl::confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
-                                             QString routeGrade, QString routeName, QString userName,
-                                             std::optional<QString> userPhotoUrl) {
+Task<void> AscentRepositoryImpl::confirmSend(QString uid, routes::RouteKey route,
+                                             std::optional<QString> difficultyOpinion, QString routeGrade,
+                                             QString routeName, QString userName, std::optional<QString> userPhotoUrl) {
   const auto orNull = [](const std::optional<QString>& text) { return text ? Value(*text) : Value(); };
   Map fields{{key("uid"), uid},
              {key("routeId"), route.routeId},
@@ -150,26 +150,26 @@ Task<void> AscentRepositoryImpl::cancelSend(QString uid, QString routeId) {
   return cancelSendOn(recordOf(uid, routeId));
 }
 
-Task<void> AscentRepositoryImpl::updateAttempts(QString uid, RouteKey route, qint64 change) {
+Task<void> AscentRepositoryImpl::updateAttempts(QString uid, routes::RouteKey route, qint64 change) {
   Map identity{{key("uid"), uid}, {key("routeId"), route.routeId}, {key("wallId"), route.wallId}};
   return updateAttemptsOn(recordOf(uid, route.routeId), std::move(identity), change, track_);
 }
 
-Stream<std::optional<RouteStat>> AscentRepositoryImpl::watchStat(QString uid, QString routeId) const {
+Stream<std::optional<routes::RouteStat>> AscentRepositoryImpl::watchStat(QString uid, QString routeId) const {
   const DocumentReference record = recordOf(uid, routeId);
-  return ChaosMonkey::instance().guardStream<std::optional<RouteStat>>([record] {
-    return record.snapshots().map([](const DocumentSnapshot& doc) -> std::optional<RouteStat> {
+  return ChaosMonkey::instance().guardStream<std::optional<routes::RouteStat>>([record] {
+    return record.snapshots().map([](const DocumentSnapshot& doc) -> std::optional<routes::RouteStat> {
       if (!doc.exists()) return std::nullopt;
-      return RouteStat::fromMap(doc.data());
+      return routes::RouteStat::fromMap(doc.data());
     });
   });
 }
 
-Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserSends(QString uid) const {
+Stream<QList<routes::RouteStat>> AscentRepositoryImpl::watchUserSends(QString uid) const {
   const auto query =
       db_.collection(collection_).where(key("uid"), key("=="), Value(uid)).where(key("sent"), key("=="), Value(true));
-  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] {
-    return decodedStats(query).map([](const QList<RouteStat>& sends) { return sortSendsNewestFirst(sends); });
+  return ChaosMonkey::instance().guardStream<QList<routes::RouteStat>>([query] {
+    return decodedStats(query).map([](const QList<routes::RouteStat>& sends) { return sortSendsNewestFirst(sends); });
   });
 }
 
@@ -180,16 +180,16 @@ Task<qint64> AscentRepositoryImpl::countUserSends(QString uid) const {
       .count();
 }
 
-Stream<QList<RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
+Stream<QList<routes::RouteStat>> AscentRepositoryImpl::watchUserStats(QString uid) const {
   const auto query = db_.collection(collection_).where(key("uid"), key("=="), Value(uid));
-  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return decodedStats(query); });
+  return ChaosMonkey::instance().guardStream<QList<routes::RouteStat>>([query] { return decodedStats(query); });
 }
 
-Stream<QList<RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
+Stream<QList<routes::RouteStat>> AscentRepositoryImpl::watchWallSends(QString wallId) const {
   const auto query = WallSpaceRefs::statsFor(db_)
                          .where(key("wallId"), key("=="), Value(wallId))
                          .where(key("sent"), key("=="), Value(true));
-  return ChaosMonkey::instance().guardStream<QList<RouteStat>>([query] { return decodedStats(query); });
+  return ChaosMonkey::instance().guardStream<QList<routes::RouteStat>>([query] { return decodedStats(query); });
 }
 
 Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, bool hidden) const {
@@ -199,4 +199,4 @@ Task<bool> AscentRepositoryImpl::setProjectHidden(QString uid, QString routeId, 
   });
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

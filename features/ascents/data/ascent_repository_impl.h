@@ -21,7 +21,7 @@ class Database;
 class DocumentReference;
 }  // namespace dorv::platform::docdb
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 class AscentRepositoryImpl final : public AscentRepository {
  public:
@@ -35,16 +35,16 @@ class AscentRepositoryImpl final : public AscentRepository {
   // outdoor twin); the record operations and the wall query always address "userRouteStats".
   AscentRepositoryImpl(platform::docdb::Database& db, QString collection, Track track = {});
 
-  platform::async::Task<void> confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
+  platform::async::Task<void> confirmSend(QString uid, routes::RouteKey route, std::optional<QString> difficultyOpinion,
                                           QString routeGrade, QString routeName, QString userName,
                                           std::optional<QString> userPhotoUrl) override;
   platform::async::Task<void> cancelSend(QString uid, QString routeId) override;
-  platform::async::Task<void> updateAttempts(QString uid, RouteKey route, qint64 change) override;
-  platform::async::Stream<std::optional<RouteStat>> watchStat(QString uid, QString routeId) const override;
-  platform::async::Stream<QList<RouteStat>> watchUserSends(QString uid) const override;
+  platform::async::Task<void> updateAttempts(QString uid, routes::RouteKey route, qint64 change) override;
+  platform::async::Stream<std::optional<routes::RouteStat>> watchStat(QString uid, QString routeId) const override;
+  platform::async::Stream<QList<routes::RouteStat>> watchUserSends(QString uid) const override;
   platform::async::Task<qint64> countUserSends(QString uid) const override;
-  platform::async::Stream<QList<RouteStat>> watchUserStats(QString uid) const override;
-  platform::async::Stream<QList<RouteStat>> watchWallSends(QString wallId) const override;
+  platform::async::Stream<QList<routes::RouteStat>> watchUserStats(QString uid) const override;
+  platform::async::Stream<QList<routes::RouteStat>> watchWallSends(QString wallId) const override;
   platform::async::Task<bool> setProjectHidden(QString uid, QString routeId, bool hidden) const override;
 
   // The record's attempt count as far as it can be known: the cached record's, else the server's
@@ -59,4 +59,4 @@ class AscentRepositoryImpl final : public AscentRepository {
   Track track_;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

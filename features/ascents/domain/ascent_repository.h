@@ -22,27 +22,28 @@
 #include "platform/async/stream.h"
 #include "platform/async/task.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 class AscentRepository {
  public:
   virtual ~AscentRepository() = default;
   // Each write completes when the database confirmed it or write-soon stopped waiting (offline
   // writes stay queued); a refusal within the wait reaches the caller.
-  virtual platform::async::Task<void> confirmSend(QString uid, RouteKey route, std::optional<QString> difficultyOpinion,
-                                                  QString routeGrade, QString routeName, QString userName,
+  virtual platform::async::Task<void> confirmSend(QString uid, routes::RouteKey route,
+                                                  std::optional<QString> difficultyOpinion, QString routeGrade,
+                                                  QString routeName, QString userName,
                                                   std::optional<QString> userPhotoUrl) = 0;
   virtual platform::async::Task<void> cancelSend(QString uid, QString routeId) = 0;
-  virtual platform::async::Task<void> updateAttempts(QString uid, RouteKey route, qint64 change) = 0;
+  virtual platform::async::Task<void> updateAttempts(QString uid, routes::RouteKey route, qint64 change) = 0;
   // None while there is no record.
-  virtual platform::async::Stream<std::optional<RouteStat>> watchStat(QString uid, QString routeId) const = 0;
-  virtual platform::async::Stream<QList<RouteStat>> watchUserSends(QString uid) const = 0;
+  virtual platform::async::Stream<std::optional<routes::RouteStat>> watchStat(QString uid, QString routeId) const = 0;
+  virtual platform::async::Stream<QList<routes::RouteStat>> watchUserSends(QString uid) const = 0;
   virtual platform::async::Task<qint64> countUserSends(QString uid) const = 0;
-  virtual platform::async::Stream<QList<RouteStat>> watchUserStats(QString uid) const = 0;
+  virtual platform::async::Stream<QList<routes::RouteStat>> watchUserStats(QString uid) const = 0;
   // Every send on the wall, in the order the query delivers them (by record id).
-  virtual platform::async::Stream<QList<RouteStat>> watchWallSends(QString wallId) const = 0;
+  virtual platform::async::Stream<QList<routes::RouteStat>> watchWallSends(QString wallId) const = 0;
   // True when the write was confirmed within the wait; fails for a missing record.
   virtual platform::async::Task<bool> setProjectHidden(QString uid, QString routeId, bool hidden) const = 0;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

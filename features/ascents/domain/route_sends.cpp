@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
-QList<RouteStat> sortSendsNewestFirst(QList<RouteStat> sends) {
-  std::stable_sort(sends.begin(), sends.end(), [](const RouteStat& a, const RouteStat& b) {
+QList<routes::RouteStat> sortSendsNewestFirst(QList<routes::RouteStat> sends) {
+  std::stable_sort(sends.begin(), sends.end(), [](const routes::RouteStat& a, const routes::RouteStat& b) {
     if (a.sentAt.has_value() != b.sentAt.has_value()) return a.sentAt.has_value();
     if (a.sentAt) return *a.sentAt > *b.sentAt;
     return a.routeName.value_or(QString()) < b.routeName.value_or(QString());
@@ -17,4 +17,4 @@ QString sendEventKey(std::optional<qint64> knownAttempts) {
   return knownAttempts && *knownAttempts <= 1 ? QStringLiteral("flash") : QStringLiteral("normal");
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

@@ -8,14 +8,14 @@
 
 #include "features/routes/domain/route_stat.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 // Dated sends first, newest first; undated ones (the server has not set "sentAt" yet) after them,
 // by route name, a missing name counting as empty.
-QList<RouteStat> sortSendsNewestFirst(QList<RouteStat> sends);
+QList<routes::RouteStat> sortSendsNewestFirst(QList<routes::RouteStat> sends);
 
 // The key of the "route_send" event: "flash" for 0 or 1 known attempts, "normal" for more and for
 // a count that could not be read (nothing suggests a flash then).
 QString sendEventKey(std::optional<qint64> knownAttempts);
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

@@ -51,7 +51,7 @@ Value optionalNumber(const std::optional<double>& v, std::optional<int> places) 
 
 Value optionalText(const std::optional<QString>& v) { return v ? Value(*v) : Value(nullptr); }
 
-bool inArea(const Polygon& area, double x, double y) { return routes::polygonContains(area, x, y); }
+bool inArea(const Polygon& area, double x, double y) { return holddetect::polygonContains(area, x, y); }
 
 std::optional<ZoneLine> optionalLine(const Map& data, const QString& key, const ZoneLine& fallback) {
   const auto it = data.constFind(key);
@@ -153,7 +153,7 @@ ReachCircle ReachCircle::fromMap(const Value& stored) {
 
 double TemplateHold::photoRadius() const {
   if (outline && outline->size() / 2 >= 3) {
-    const double r = std::sqrt(routes::polygonArea(*outline) / std::numbers::pi);
+    const double r = std::sqrt(holddetect::polygonArea(*outline) / std::numbers::pi);
     if (r > 0) return r;
   }
   static constexpr double kBySize[] = {0.008, 0.016, 0.03};

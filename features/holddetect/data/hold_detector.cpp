@@ -73,8 +73,7 @@ QList<ScannedHold> holdsFromDetections(const DetectionOutput& o) {
     const double left = o.boxes[4 * i], top = o.boxes[4 * i + 1];
     const double bw = o.boxes[4 * i + 2] - left, bh = o.boxes[4 * i + 3] - top;
     if (bw < kMinBoxPx || bh < kMinBoxPx) continue;
-    const std::optional<QList<double>> ring =
-        routes::maskOutline(std::span<const float>(o.masks), int(kMaskCells * i), bw, bh);
+    const std::optional<QList<double>> ring = maskOutline(std::span<const float>(o.masks), int(kMaskCells * i), bw, bh);
     if (!ring || ring->size() < 6) continue;
     ScannedHold hold;
     double sx = 0, sy = 0;
@@ -88,7 +87,7 @@ QList<ScannedHold> holdsFromDetections(const DetectionOutput& o) {
     }
     hold.centerX = sx / double(points);
     hold.centerY = sy / double(points);
-    hold.area = routes::polygonArea(hold.points);
+    hold.area = polygonArea(hold.points);
     holds.append(std::move(hold));
   }
   return holds;

@@ -26,8 +26,6 @@ struct ChannelReply;
 
 namespace dorv::holddetect {
 
-using routes::ScannedHold;
-
 inline const QString kHoldDetectChannel = QStringLiteral("com.dorv.sk/holddetect");
 inline const QString kDetectMethod = QStringLiteral("detect");
 inline constexpr int kMaskSide = 28;

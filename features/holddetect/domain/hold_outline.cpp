@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dorv::routes {
+namespace dorv::holddetect {
 namespace {
 
 constexpr int kMaskSide = 28;
@@ -252,4 +252,4 @@ std::optional<QList<double>> maskOutline(std::span<const float> masks, int offse
   return smoothRing(cells, gw, gh, sx / double(ring.size()), sy / double(ring.size()));
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::holddetect

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-namespace dorv::routes {
+namespace dorv::holddetect {
 
 // One hold found by hold detection: its outline in fractions of the photo (clamped to 0..1,
 // rounded to 4 decimals, 10 to 56 points), the mean of its points and its area (1 = whole photo).
@@ -48,4 +48,4 @@ std::optional<QList<double>> maskOutline(std::span<const float> masks, int offse
 // order (`start` = y * gridWidth + x), in grid cells.
 std::vector<QPoint> traceBoundary(const std::vector<int>& labels, int label, int gridWidth, int gridHeight, int start);
 
-}  // namespace dorv::routes
+}  // namespace dorv::holddetect

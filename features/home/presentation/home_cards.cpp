@@ -97,7 +97,7 @@ void GettingStartedCard::refresh(platform::state::WidgetRef& ref) {
   }
   if (storedHidden) return hide();
   const auto walls = ref.watch(walls::wallFavoriteIdsProvider);
-  const auto stats = ref.watch(routes::userRouteStatsProvider);
+  const auto stats = ref.watch(ascents::userRouteStatsProvider);
   const auto made = ref.watch(myRouteCountProvider);
   const bool tried = ref.watch(generatorTriedProvider);
   if (!walls.valueOrNull() || !stats.valueOrNull() || !made.valueOrNull()) return hide();
@@ -246,8 +246,8 @@ void CompactStats::refresh(platform::state::WidgetRef& ref) {
     replaceSectionBody(this, body_, nullptr);
   };
   if (!uid_) return hide();
-  const auto sends = ref.watch(routes::userSendsProvider);
-  const auto stats = ref.watch(routes::userRouteStatsProvider);
+  const auto sends = ref.watch(ascents::userSendsProvider);
+  const auto stats = ref.watch(ascents::userRouteStatsProvider);
   if (!stats.valueOrNull()) return hide();
   const QList<routes::RouteStat> sendList = sends.valueOrNull() ? *sends.valueOrNull() : QList<routes::RouteStat>();
   const QList<routes::RouteStat>& statList = *stats.valueOrNull();
@@ -287,7 +287,7 @@ HomeWeekLine::HomeWeekLine(double side, QWidget* parent) : ConsumerWidget(parent
 
 void HomeWeekLine::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  const auto sends = ref.watch(routes::userSendsProvider);
+  const auto sends = ref.watch(ascents::userSendsProvider);
   WeekSummary week;
   if (const QList<routes::RouteStat>* list = sends.valueOrNull())
     week = weekSummaryOf(*list, platform::async::defaultScheduler().now());

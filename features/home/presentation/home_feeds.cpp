@@ -242,7 +242,7 @@ RouteFeedCard::RouteFeedCard(RouteFeedCardData data, QWidget* parent) : Consumer
 
 void RouteFeedCard::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  const auto stat = ref.watch(routes::routeStatProvider(data_.routeId));
+  const auto stat = ref.watch(ascents::routeStatProvider(data_.routeId));
   std::optional<routes::RouteStat> record;
   if (const auto* v = stat.valueOrNull()) record = *v;
   badge_->setStatus(routeFeedStatusOf(record));

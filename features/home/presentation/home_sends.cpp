@@ -343,7 +343,7 @@ QList<RouteStat> HomeProjectsSection::projectsOf(const QList<RouteStat>& stats, 
 
 void HomeProjectsSection::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  const auto stats = ref.watch(routes::userRouteStatsProvider);
+  const auto stats = ref.watch(ascents::userRouteStatsProvider);
   QList<RouteStat> projects;
   if (const QList<RouteStat>* v = stats.valueOrNull())
     for (const RouteStat& p : projectsOf(*v, platform::async::defaultScheduler().now()))
@@ -411,9 +411,9 @@ void HomeProjectsSection::remove(const RouteStat& stat) {
   removed_.insert(stat.routeId);
   shownKey_.clear();
   scheduleRefresh();
-  const std::shared_ptr<routes::AscentRepository> repository = c->read(routes::ascentRepositoryProvider);
+  const std::shared_ptr<ascents::AscentRepository> repository = c->read(ascents::ascentRepositoryProvider);
   const auto setHidden = [repository](QString uid, QString routeId, bool hidden) {
-    platform::async::detach([](std::shared_ptr<routes::AscentRepository> repo, QString u, QString r,
+    platform::async::detach([](std::shared_ptr<ascents::AscentRepository> repo, QString u, QString r,
                                bool h) -> platform::async::Task<void> {
       try {
         platform::async::Task<bool> writing = repo->setProjectHidden(u, r, h);

@@ -418,7 +418,7 @@ WallRoutesMap::~WallRoutesMap() { lifetime_.end(); }
 
 void WallRoutesMap::refresh(platform::state::WidgetRef& ref) {
   const auto routes = ref.watch(routes::wallRoutesProvider(wall_.id));
-  const auto stats = ref.watch(routes::userRouteStatsProvider);
+  const auto stats = ref.watch(ascents::userRouteStatsProvider);
   const QList<routes::ClimbingRoute>* routeList = routes.valueOrNull();
   hasRoutes_ = routeList != nullptr;
   positioned_ = routeList ? positionedRoutes(*routeList) : QList<routes::ClimbingRoute>();

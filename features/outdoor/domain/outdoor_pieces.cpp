@@ -7,7 +7,7 @@
 
 #include "l10n/app_localizations.h"
 
-namespace dorv::walls {
+namespace dorv::outdoor {
 
 QColor outdoorSoftColor(bool dark) {
   QColor c = QColor::fromRgba(kOutdoorGreen);
@@ -60,4 +60,4 @@ double freshOutdoorTint(QList<double> tints) {
   return std::round(answer * 10000) / 10000;
 }
 
-}  // namespace dorv::walls
+}  // namespace dorv::outdoor

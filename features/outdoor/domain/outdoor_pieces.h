@@ -10,7 +10,7 @@ namespace dorv::l10n {
 class AppLocalizations;
 }
 
-namespace dorv::walls {
+namespace dorv::outdoor {
 
 // The outdoor green, and its soft background (22 % in the dark theme, 11 % in the light one).
 inline constexpr QRgb kOutdoorGreen = 0xFF2F8A5B;
@@ -28,4 +28,4 @@ QString rockLabel(const l10n::AppLocalizations& l10n, const QString& rock);
 // keep 0, then the lowest midpoint, and 1 wins only when strictly farther.
 double freshOutdoorTint(QList<double> tints);
 
-}  // namespace dorv::walls
+}  // namespace dorv::outdoor

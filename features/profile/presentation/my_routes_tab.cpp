@@ -162,7 +162,7 @@ void MyRoutesTab::show(Shown what, QWidget* body, bool withScopeBar) {
     scopeBar_ = nullptr;
   }
   if (withScopeBar && !scopeBar_) {
-    scopeBar_ = new routes::ClimbScopeBar;
+    scopeBar_ = new outdoor::ClimbScopeBar;
     root_->insertWidget(0, scopeBar_);
   }
   body_ = body;
@@ -172,7 +172,7 @@ void MyRoutesTab::show(Shown what, QWidget* body, bool withScopeBar) {
 void MyRoutesTab::refresh(platform::state::WidgetRef& ref) {
   if (uid_.isEmpty() || !ref.container()) return;
   const bool outdoor = ref.watch(core::outdoorAllowedProvider);
-  const routes::ClimbScope scope = ref.watch(routes::effectiveClimbScopeProvider);
+  const routes::ClimbScope scope = ref.watch(ascents::effectiveClimbScopeProvider);
   if (!outdoor_ || *outdoor_ != outdoor) {
     docdb::Database* db = ref.watch(core::databaseProvider);
     if (!db) return;

@@ -161,9 +161,9 @@ void ProfileOverviewTab::refresh(platform::state::WidgetRef& ref) {
   // rebuild of the page.
   ref.watch(myRouteCountProvider);
   if (!uid_.isEmpty()) ref.watch(sentRouteTagsProvider(uid_));
-  const routes::ClimbScope scope = ref.watch(routes::effectiveClimbScopeProvider);
-  const auto sends = ref.watch(routes::userSendsProvider);
-  const auto records = ref.watch(routes::userRouteStatsProvider);
+  const routes::ClimbScope scope = ref.watch(ascents::effectiveClimbScopeProvider);
+  const auto sends = ref.watch(ascents::userSendsProvider);
+  const auto records = ref.watch(ascents::userRouteStatsProvider);
   const QSet<QString> dismissed = ref.watch(core::dismissedInProgressProvider);
   const auto followers = ref.watch(follows::followerCountProvider(uid_));
   const auto following = ref.watch(follows::followingCountProvider(uid_));
@@ -245,7 +245,7 @@ void ProfileOverviewTab::refresh(platform::state::WidgetRef& ref) {
   column->addWidget(new ProfileContactsSection(ProfileContact::of(heroUser), l.profileNoContacts()));
   if (placements_.meetups && !uid.isEmpty())
     if (QWidget* meetups = placements_.meetups(uid)) column->addWidget(meetups);
-  column->addWidget(new routes::ClimbScopeBar);
+  column->addWidget(new outdoor::ClimbScopeBar);
   column->addSpacing(16);
 
   // 5. The figures, or the card of a climber without any.
@@ -558,8 +558,8 @@ ProfileSentRoutesTab::ProfileSentRoutesTab(QWidget* parent) : ConsumerWidget(par
 }
 
 void ProfileSentRoutesTab::refresh(platform::state::WidgetRef& ref) {
-  const routes::ClimbScope scope = ref.watch(routes::effectiveClimbScopeProvider);
-  const auto sends = ref.watch(routes::userSendsProvider);
+  const routes::ClimbScope scope = ref.watch(ascents::effectiveClimbScopeProvider);
+  const auto sends = ref.watch(ascents::userSendsProvider);
   const QList<RouteStat> all = sends.valueOrNull() ? *sends.valueOrNull() : QList<RouteStat>();
   const QList<RouteStat> shown = routes::climbScopeAllowsIndoor(scope) ? all : QList<RouteStat>();
   const int state = !sends.hasValue() && !sends.hasError() ? 0 : (shown.isEmpty() ? (all.isEmpty() ? 1 : 2) : 3);
@@ -579,7 +579,7 @@ void ProfileSentRoutesTab::refresh(platform::state::WidgetRef& ref) {
     l->addWidget(new core::ClimberLoader(56), 0, Qt::AlignCenter);
     return;
   }
-  if (state >= 2) l->addWidget(new routes::ClimbScopeBar);
+  if (state >= 2) l->addWidget(new outdoor::ClimbScopeBar);
   if (state == 3) {
     const int side = int(core::contentSidePadding(this));
     list_ = new FilteredSentList(

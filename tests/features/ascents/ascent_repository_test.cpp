@@ -18,8 +18,12 @@
 #include "tests/platform/async/capture.h"
 #include "tests/support/backend_fixture.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 namespace {
+using routes::ClimbingRoute;
+using routes::ClimbScope;
+using routes::RouteRepositoryImpl;
+using routes::RouteStat;
 
 using namespace std::chrono_literals;
 using platform::async::Subscription;
@@ -439,4 +443,4 @@ TEST_F(PublishIfHiddenTest, OnlyTheRoutesAuthorsPublishIt) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

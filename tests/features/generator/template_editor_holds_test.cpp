@@ -214,20 +214,20 @@ TEST_F(TemplateEditorHoldsTest, DrawnStrokeBecomesASmoothOutline) {
   EXPECT_EQ(holds()[0].grip, HoldGrip::easy);
 }
 
-routes::ScannedHold found(double cx, double cy, double half) {
+holddetect::ScannedHold found(double cx, double cy, double half) {
   return {.points = square(cx, cy, half), .centerX = cx, .centerY = cy, .area = 4 * half * half};
 }
 
 TEST_F(TemplateEditorHoldsTest, DetectedHoldsReplaceTheMarkedOnesUnderThemUpToTheLimit) {
   QList<TemplateHold> full = many(800);  // rows from y 0.6 down
   const TemplateHold firstOfFull = full[0], secondOfFull = full[1];
-  QList<routes::ScannedHold> twenty;
+  QList<holddetect::ScannedHold> twenty;
   for (int i = 0; i < 20; ++i) twenty.append(found(0.05 + 0.045 * i, 0.2, 0.01));
-  const routes::ScannedHold thin{.points = {0.49, 0.49, 0.51, 0.51}, .centerX = 0.5, .centerY = 0.5};
+  const holddetect::ScannedHold thin{.points = {0.49, 0.49, 0.51, 0.51}, .centerX = 0.5, .centerY = 0.5};
   struct Case {
     const char* what;
     QList<TemplateHold> before;
-    QList<routes::ScannedHold> detected;
+    QList<holddetect::ScannedHold> detected;
     int count;
     std::optional<HoldGrip> lastGrip;  // of the last hold afterwards
     int undo;

@@ -1128,30 +1128,30 @@ class HandDetector {
     return d;
   }
   // Answers the run that waits.
-  void answer(const QList<routes::ScannedHold>& found) { pending.complete(found); }
+  void answer(const QList<holddetect::ScannedHold>& found) { pending.complete(found); }
   void fail() { pending.completeError(std::make_exception_ptr(std::runtime_error("detector failed"))); }
 
   int runs = 0;
   int pages = 0;
   QStringList paths;
   QList<QSize> images;
-  platform::async::Completer<QList<routes::ScannedHold>> pending;
+  platform::async::Completer<QList<holddetect::ScannedHold>> pending;
 
  private:
   platform::async::Task<std::optional<QString>> model() { co_return QStringLiteral("/modules/hold-detect/holds.bin"); }
-  platform::async::Task<QList<routes::ScannedHold>> run(QString path, routes::DetectImageSource image) {
+  platform::async::Task<QList<holddetect::ScannedHold>> run(QString path, routes::DetectImageSource image) {
     ++runs;
     paths.append(path);
     pending = {};
     platform::async::Task<QImage> loading = image();
     const QImage seen = co_await loading;
     images.append(seen.size());
-    platform::async::Task<QList<routes::ScannedHold>> waiting = pending.future();
+    platform::async::Task<QList<holddetect::ScannedHold>> waiting = pending.future();
     co_return co_await waiting;
   }
 };
 
-routes::ScannedHold scannedBox(double cx, double cy, double halfWidth, double halfHeight) {
+holddetect::ScannedHold scannedBox(double cx, double cy, double halfWidth, double halfHeight) {
   return {.points = {cx - halfWidth, cy - halfHeight, cx + halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight,
                      cx - halfWidth, cy + halfHeight},
           .centerX = cx,
@@ -1192,7 +1192,7 @@ TEST_F(TemplateEditorScreenTest, DetectionMergesTheFoundHoldsAndASecondPressBrin
 
   // One outline over the first three holds of the top row, one on a free spot, and one that
   // compacts to two points.
-  routes::ScannedHold thin{.points = {0.7, 0.7, 0.75, 0.75}, .centerX = 0.72, .centerY = 0.72, .area = 0};
+  holddetect::ScannedHold thin{.points = {0.7, 0.7, 0.75, 0.75}, .centerX = 0.72, .centerY = 0.72, .area = 0};
   detector.answer({scannedBox(0.29, 0.1, 0.25, 0.04), scannedBox(0.05, 0.5, 0.03, 0.03), thin});
   settleUi();
   const QList<TemplateHold>& holds = editor->model()->current().holds;

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-namespace dorv::routes {
+namespace dorv::holddetect {
 namespace {
 
 QList<double> square(double x0, double y0, double side, bool clockwise) {
@@ -257,4 +257,4 @@ TEST(SmoothRing, PointCountStaysWithin10And56) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::holddetect

@@ -210,7 +210,7 @@ TEST_F(HomeScreenTest, ANewerPublishedVersionShowsTheUpdateBanner) {
 TEST_F(HomeScreenTest, OneClimbersSendReachesAnothersHomeUntilTheRouteIsHidden) {
   const QString bea = signInAs("Bea Nováková", "bea@example.org");
   seedRoutes(2, bea);
-  routes::AscentRepositoryImpl beaRecords(*db_, QStringLiteral("userRouteStats"));
+  ascents::AscentRepositoryImpl beaRecords(*db_, QStringLiteral("userRouteStats"));
   auto sending = auth::test::capture(beaRecords.confirmSend(bea, core::RouteKey{"w1", "r1"}, std::nullopt, "6B",
                                                             "Route 1", "Bea Nováková", std::nullopt));
   settle();

@@ -157,7 +157,7 @@ class WallRoutesMapTest : public ::testing::Test {
             routes::wallRoutesProvider.overrideWith([list](platform::state::Ref&, const QString&) {
               return platform::async::Stream<QList<ClimbingRoute>>::value(list);
             }),
-            routes::userRouteStatsProvider.overrideWith(
+            ascents::userRouteStatsProvider.overrideWith(
                 [stats](platform::state::Ref&) { return platform::async::Stream<QList<RouteStat>>::value(stats); }),
             ::dorv::test::loadingWith(photos_)}));
     scope_->resize(400, 700);

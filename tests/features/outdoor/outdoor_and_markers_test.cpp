@@ -15,6 +15,9 @@
 
 namespace dorv::walls {
 namespace {
+using outdoor::freshOutdoorTint;
+using outdoor::rockLabel;
+using outdoor::sectorSlug;
 
 TEST(OutdoorPieces, SectorSlugFoldsDiacriticsAndDashes) {
   struct Case {
@@ -156,6 +159,8 @@ TEST(WallMapMarkers, RespreadGlideAndLeaders) {
 
 namespace dorv::walls {
 namespace {
+using outdoor::SectorDropdown;
+using outdoor::withAddedSector;
 
 TEST(OutdoorPieces, AddedSectorsGetUniqueIdsAndNamesStayDistinct) {
   const QList<WallSector> area{{"zapad", QStringLiteral("Západ"), std::nullopt}};

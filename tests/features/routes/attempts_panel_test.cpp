@@ -33,6 +33,16 @@
 
 namespace dorv::routes {
 namespace {
+using ascents::AscentRepository;
+using ascents::ascentRepositoryProvider;
+using ascents::ClimbScopeNotifier;
+using ascents::effectiveClimbScopeProvider;
+using ascents::outdoorRepairProvider;
+using ascents::routeStatProvider;
+using ascents::SendRouteSheet;
+using ascents::userSendCountProvider;
+using ascents::userSendsProvider;
+using outdoor::ClimbScopeBar;
 
 using namespace std::chrono_literals;
 using platform::async::Completer;

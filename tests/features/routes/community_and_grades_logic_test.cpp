@@ -13,6 +13,7 @@
 
 namespace dorv::routes {
 namespace {
+using ascents::GradeFrequencyChart;
 
 using platform::docdb::Array;
 using platform::docdb::Map;

@@ -15,6 +15,7 @@
 
 namespace dorv::routes {
 namespace {
+using holddetect::ScannedHold;
 
 const QColor kWall(128, 128, 128);
 

@@ -42,6 +42,7 @@
 
 namespace dorv::routes {
 namespace {
+using holddetect::ScannedHold;
 
 using Size = HoldMarkerSize;
 

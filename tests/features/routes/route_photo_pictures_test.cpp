@@ -60,7 +60,7 @@ QList<RoutePoint> fortyHolds() {
         const double a = 2 * M_PI * k / 30;
         loop << p.x + 0.025 * std::cos(a) * (1 + 0.25 * std::cos(2 * a)) << p.y + 0.03 * std::sin(a);
       }
-      p.outline = closeAndSmooth(loop, 24);
+      p.outline = holddetect::closeAndSmooth(loop, 24);
     }
     out.append(p);
   }

@@ -7,6 +7,8 @@
 
 namespace dorv::routes {
 namespace {
+using ascents::sendEventKey;
+using ascents::sortSendsNewestFirst;
 
 RouteStat sendOf(const char* routeId, std::optional<QString> name, std::optional<int> minute) {
   RouteStat s;

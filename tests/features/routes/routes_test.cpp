@@ -26,6 +26,8 @@
 
 namespace dorv::routes {
 namespace {
+using ascents::climbScopeProvider;
+using ascents::effectiveClimbScopeProvider;
 
 using platform::async::test::capture;
 using platform::docdb::Array;

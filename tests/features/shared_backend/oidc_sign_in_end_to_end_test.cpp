@@ -169,8 +169,8 @@ TEST(OidcSignInChild, RunsAsTheParentSays) {
     core::ProgramHandles& program = core::ProgramHandles::process();
     walls::WallRepositoryImpl walls(*program.db, &backend.auth(), program.storage.get());
     routes::RouteRepositoryImpl routes(*program.db, &backend.auth(), program.storage.get());
-    routes::AscentRepositoryImpl ascents(*program.db, QStringLiteral("userRouteStats"),
-                                         [](const QString&, const std::optional<QString>&) {});
+    ascents::AscentRepositoryImpl ascents(*program.db, QStringLiteral("userRouteStats"),
+                                          [](const QString&, const std::optional<QString>&) {});
     const auto settle = [](auto& outcome) { return processEventsUntil([&] { return outcome->done; }, 30000); };
     if (qEnvironmentVariableIsSet("DORV_OIDC_MAKE_ROUTE")) {
       const QString cover = QDir(folder).filePath("cover.png");

@@ -55,8 +55,8 @@ struct ClientStack : test::GymClient {
       : GymClient(url, folder, retryClock) {
     walls = std::make_unique<walls::WallRepositoryImpl>(*db, auth.get(), storage.get());
     routes = std::make_unique<routes::RouteRepositoryImpl>(*db, auth.get(), storage.get());
-    ascents = std::make_unique<routes::AscentRepositoryImpl>(*db, QStringLiteral("userRouteStats"),
-                                                             [](const QString&, const std::optional<QString>&) {});
+    ascents = std::make_unique<ascents::AscentRepositoryImpl>(*db, QStringLiteral("userRouteStats"),
+                                                              [](const QString&, const std::optional<QString>&) {});
   }
   ~ClientStack() {
     ascents.reset();
@@ -66,7 +66,7 @@ struct ClientStack : test::GymClient {
 
   std::unique_ptr<walls::WallRepositoryImpl> walls;
   std::unique_ptr<routes::RouteRepositoryImpl> routes;
-  std::unique_ptr<routes::AscentRepositoryImpl> ascents;
+  std::unique_ptr<ascents::AscentRepositoryImpl> ascents;
 };
 
 using test::http;

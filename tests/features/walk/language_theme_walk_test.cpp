@@ -954,13 +954,13 @@ const std::vector<WalkLocation>& walkLocations() {
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the send sheet after tries",
        [](QWidget* shown) {
-         platform::async::detach(routes::SendRouteSheet::show(shown, 3, QStringLiteral("harder"), "6A+"));
+         platform::async::detach(ascents::SendRouteSheet::show(shown, 3, QStringLiteral("harder"), "6A+"));
        }},
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},
        "the flash send sheet of an ungraded route",
-       [](QWidget* shown) { platform::async::detach(routes::SendRouteSheet::show(shown, 0, std::nullopt, "?")); }},
+       [](QWidget* shown) { platform::async::detach(ascents::SendRouteSheet::show(shown, 0, std::nullopt, "?")); }},
       {"/walls",
        true,
        {{"onboarding_seen", true}, {"analytics_consent_v1", true}},

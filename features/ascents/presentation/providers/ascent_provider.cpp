@@ -12,7 +12,7 @@
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/client/database.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 using platform::async::Stream;
 using platform::async::Task;
@@ -50,21 +50,21 @@ const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscent
       std::make_shared<AscentRepositoryImpl>(core::requireDatabase(ref), QStringLiteral("outdoorStats")));
 });
 
-const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider =
-    platform::state::StreamProvider<std::optional<RouteStat>>::family<QString>::autoDispose(
+const platform::state::StreamProvider<std::optional<routes::RouteStat>>::family<QString> routeStatProvider =
+    platform::state::StreamProvider<std::optional<routes::RouteStat>>::family<QString>::autoDispose(
         [](Ref& ref, const QString& routeId) {
           const std::optional<QString> uid = signedInUid(ref);
-          if (!uid) return silentStream<std::optional<RouteStat>>();
+          if (!uid) return silentStream<std::optional<routes::RouteStat>>();
           return ref.watch(ascentRepositoryProvider)->watchStat(*uid, routeId);
         });
 
-const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider([](Ref& ref) {
+const platform::state::StreamProvider<QList<routes::RouteStat>> userSendsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
-  if (!uid) return silentStream<QList<RouteStat>>();
-  Stream<QList<RouteStat>> sends = ref.watch(ascentRepositoryProvider)->watchUserSends(*uid);
+  if (!uid) return silentStream<QList<routes::RouteStat>>();
+  Stream<QList<routes::RouteStat>> sends = ref.watch(ascentRepositoryProvider)->watchUserSends(*uid);
   if (ref.watch(core::outdoorAllowedProvider))
     sends = core::mergeListStreams(sends, ref.watch(outdoorAscentRepositoryProvider)->watchUserSends(*uid))
-                .map([](const QList<RouteStat>& both) { return sortSendsNewestFirst(both); });
+                .map([](const QList<routes::RouteStat>& both) { return sortSendsNewestFirst(both); });
   return sends;
 });
 
@@ -72,10 +72,8 @@ const platform::state::FutureProvider<qint64>::family<QString> userSendCountProv
     platform::state::FutureProvider<qint64>::family<QString>::autoDispose(
         [](Ref& ref, const QString& uid) { return ref.watch(ascentRepositoryProvider)->countUserSends(uid); });
 
-const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider([](Ref& ref,
-                                                                                              const QString& wallId) {
-  return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId);
-});
+const platform::state::StreamProvider<QList<routes::RouteStat>>::family<QString> wallSendsProvider(
+    [](Ref& ref, const QString& wallId) { return ref.watch(ascentRepositoryProvider)->watchWallSends(wallId); });
 
 const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider =
     platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString>::autoDispose(
@@ -92,17 +90,17 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QStri
               });
         });
 
-const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider([](Ref& ref) {
+const platform::state::StreamProvider<QList<routes::RouteStat>> userRouteStatsProvider([](Ref& ref) {
   const std::optional<QString> uid = signedInUid(ref);
-  if (!uid) return silentStream<QList<RouteStat>>();
-  Stream<QList<RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
+  if (!uid) return silentStream<QList<routes::RouteStat>>();
+  Stream<QList<routes::RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
   if (ref.watch(core::outdoorAllowedProvider))
     stats = core::mergeListStreams(stats, ref.watch(outdoorAscentRepositoryProvider)->watchUserStats(*uid));
   return stats;
 });
 
 Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
-                                                   bool outdoorAllowed, ClimbScope scope, bool sendsOnly) {
+                                                   bool outdoorAllowed, routes::ClimbScope scope, bool sendsOnly) {
   using Maps = QList<platform::docdb::Map>;
   platform::docdb::Database* database = &db;
   const auto side = [database, uid, sendsOnly](const QString& collection) {
@@ -121,8 +119,9 @@ Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db
   };
   // With outdoor climbing switched off a stored outdoor scope means nothing: the indoor records show.
   if (!outdoorAllowed) return side(core::WallSpacePaths::stats());
-  Stream<Maps> indoor = scope == ClimbScope::outdoor ? Stream<Maps>::value({}) : side(core::WallSpacePaths::stats());
-  if (scope == ClimbScope::indoor) return indoor;
+  Stream<Maps> indoor =
+      scope == routes::ClimbScope::outdoor ? Stream<Maps>::value({}) : side(core::WallSpacePaths::stats());
+  if (scope == routes::ClimbScope::indoor) return indoor;
   return core::mergeListStreams(indoor, side(QStringLiteral("outdoorStats")));
 }
 
@@ -131,7 +130,7 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::
         platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>::autoDispose(
             [](Ref& ref, const std::pair<QString, bool>& key) {
               const bool outdoor = ref.watch(core::outdoorAllowedProvider);
-              const ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
+              const routes::ClimbScope scope = ref.watch(effectiveClimbScopeProvider);
               if (key.first.isEmpty()) return Stream<QList<platform::docdb::Map>>::value({});
               return personStatMaps(core::requireDatabase(ref), key.first, outdoor, scope, key.second);
             });
@@ -140,25 +139,25 @@ const platform::state::FutureProvider<int> outdoorRepairProvider([](Ref&) -> Tas
   return []() -> Task<int> { co_return 0; }();
 });
 
-ClimbScope ClimbScopeNotifier::build(Ref& ref) {
+routes::ClimbScope ClimbScopeNotifier::build(Ref& ref) {
   preferences_ = ref.watch(core::sharedPreferencesProvider);
-  if (!preferences_) return ClimbScope::all;
+  if (!preferences_) return routes::ClimbScope::all;
   try {
-    return climbScopeFromName(preferences_->getString(kPreferenceKey).value_or(QString()));
+    return routes::climbScopeFromName(preferences_->getString(kPreferenceKey).value_or(QString()));
   } catch (...) {
-    return ClimbScope::all;
+    return routes::ClimbScope::all;
   }
 }
 
-void ClimbScopeNotifier::set(ClimbScope scope) {
+void ClimbScopeNotifier::set(routes::ClimbScope scope) {
   setState(scope);
-  if (preferences_) platform::async::detach(preferences_->setString(kPreferenceKey, climbScopeName(scope)));
+  if (preferences_) platform::async::detach(preferences_->setString(kPreferenceKey, routes::climbScopeName(scope)));
 }
 
 const platform::state::NotifierProvider<ClimbScopeNotifier> climbScopeProvider;
 
-const platform::state::Provider<ClimbScope> effectiveClimbScopeProvider([](Ref& ref) {
-  return ref.watch(core::outdoorAllowedProvider) ? ref.watch(climbScopeProvider) : ClimbScope::all;
+const platform::state::Provider<routes::ClimbScope> effectiveClimbScopeProvider([](Ref& ref) {
+  return ref.watch(core::outdoorAllowedProvider) ? ref.watch(climbScopeProvider) : routes::ClimbScope::all;
 });
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

@@ -2,7 +2,7 @@
 // and outdoor), the signed-in climber's record of a route, their sends and records, a climber's
 // send count, the sends on a wall, a person's records for the profiles and the climb scope.
 //
-//   const auto stat = ref.watch(routeStatProvider(route.id));   // AsyncValue<std::optional<RouteStat>>
+//   const auto stat = ref.watch(routeStatProvider(route.id));   // AsyncValue<std::optional<routes::RouteStat>>
 #pragma once
 
 #include <QList>
@@ -28,30 +28,30 @@ namespace dorv::platform::docdb {
 class Database;
 }
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 extern const platform::state::Provider<std::shared_ptr<AscentRepository>> ascentRepositoryProvider;
 // The same over "outdoorStats"; read only while outdoor areas are enabled (never, in this build).
 extern const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscentRepositoryProvider;
 // The signed-in climber's record of a route (none: no record), keyed by route id; signed out:
 // never a value. Disposed when nobody watches it.
-extern const platform::state::StreamProvider<std::optional<RouteStat>>::family<QString> routeStatProvider;
+extern const platform::state::StreamProvider<std::optional<routes::RouteStat>>::family<QString> routeStatProvider;
 // The signed-in climber's sends, newest first; signed out: never a value.
-extern const platform::state::StreamProvider<QList<RouteStat>> userSendsProvider;
+extern const platform::state::StreamProvider<QList<routes::RouteStat>> userSendsProvider;
 // How many routes a climber has sent (the server's count), keyed by uid.
 extern const platform::state::FutureProvider<qint64>::family<QString> userSendCountProvider;
-extern const platform::state::StreamProvider<QList<RouteStat>>::family<QString> wallSendsProvider;
+extern const platform::state::StreamProvider<QList<routes::RouteStat>>::family<QString> wallSendsProvider;
 // Every climber's record of a wall's routes (sends and attempts), as stored, keyed by wall id; none
 // without a database. Disposed when nobody watches it.
 extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QString> wallClimbRecordsProvider;
 // The signed-in climber's records; signed out: never a value.
-extern const platform::state::StreamProvider<QList<RouteStat>> userRouteStatsProvider;
+extern const platform::state::StreamProvider<QList<routes::RouteStat>> userRouteStatsProvider;
 
 // A person's records as stored (undecoded maps) for the statistics of a profile: the indoor records
 // unless the scope is outdoor, followed by the outdoor ones while outdoor areas are allowed and the
 // scope takes them in; only sends when `sendsOnly`.
 platform::async::Stream<QList<platform::docdb::Map>> personStatMaps(platform::docdb::Database& db, const QString& uid,
-                                                                    bool outdoorAllowed, ClimbScope scope,
+                                                                    bool outdoorAllowed, routes::ClimbScope scope,
                                                                     bool sendsOnly);
 // personStatMaps of (uid, sends only) under the effective scope; disposed when nobody watches it.
 extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<std::pair<QString, bool>>
@@ -59,17 +59,17 @@ extern const platform::state::StreamProvider<QList<platform::docdb::Map>>::famil
 // The walls screen's repair of outdoor records: nothing to repair in this build, 0 at once.
 extern const platform::state::FutureProvider<int> outdoorRepairProvider;
 
-class ClimbScopeNotifier : public platform::state::Notifier<ClimbScope> {
+class ClimbScopeNotifier : public platform::state::Notifier<routes::ClimbScope> {
  public:
   static inline const QString kPreferenceKey = QStringLiteral("climb_scope_v1");
-  ClimbScope build(platform::state::Ref& ref);
-  void set(ClimbScope scope);
+  routes::ClimbScope build(platform::state::Ref& ref);
+  void set(routes::ClimbScope scope);
 
  private:
   platform::device::PreferencesStore* preferences_ = nullptr;
 };
 extern const platform::state::NotifierProvider<ClimbScopeNotifier> climbScopeProvider;
 // The chosen scope while outdoor areas are enabled; "all" otherwise (always, in this build).
-extern const platform::state::Provider<ClimbScope> effectiveClimbScopeProvider;
+extern const platform::state::Provider<routes::ClimbScope> effectiveClimbScopeProvider;
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

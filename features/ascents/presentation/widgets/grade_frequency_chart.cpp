@@ -14,7 +14,7 @@
 #include "core/widgets/text_styles.h"
 #include "l10n/app_localizations.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 namespace {
 
@@ -131,4 +131,4 @@ void GradeFrequencyChart::rebuild() {
   }
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

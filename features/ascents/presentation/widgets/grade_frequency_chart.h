@@ -13,7 +13,7 @@
 
 class QVBoxLayout;
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 class GradeFrequencyChart final : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -46,4 +46,4 @@ class GradeFrequencyChart final : public platform::state::ConsumerWidget {
   QVBoxLayout* column_;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

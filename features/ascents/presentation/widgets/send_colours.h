@@ -8,7 +8,7 @@
 
 #include "core/theme/app_colors.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 inline const QColor kSendBlue = QColor::fromRgba(core::kBrandBlue);
 inline const QColor kFlashButton = QColor::fromRgba(0xFFC2410C);
@@ -18,4 +18,4 @@ inline const QColor kClimbedNote = QColor::fromRgba(0xFF047857);
 
 inline QColor sendAccent(const QWidget* context) { return core::AppColorsX::col(context).accent; }
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

@@ -27,7 +27,7 @@
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/overlay_layer.h"
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 namespace {
 
@@ -216,4 +216,4 @@ platform::async::Task<std::optional<QString>> SendRouteSheet::show(QWidget* cont
   co_return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

@@ -17,7 +17,7 @@ namespace dorv::platform::device {
 class Haptics;
 }
 
-namespace dorv::routes {
+namespace dorv::ascents {
 
 class SendRouteSheet final : public QWidget {
   Q_OBJECT
@@ -49,4 +49,4 @@ class SendRouteSheet final : public QWidget {
   std::shared_ptr<platform::device::Haptics> haptics_;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::ascents

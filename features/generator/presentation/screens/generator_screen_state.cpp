@@ -68,7 +68,7 @@ HoldMarkerSize holdSizeForRadius(double r) {
 }
 
 HoldMarkerSize holdSizeOf(const GenPoint& point) {
-  if (point.outline) return holdSizeForRadius(std::sqrt(routes::polygonArea(*point.outline) / M_PI));
+  if (point.outline) return holdSizeForRadius(std::sqrt(holddetect::polygonArea(*point.outline) / M_PI));
   switch (std::clamp(point.size, 0, 2)) {
     case 0:
       return HoldMarkerSize::small;

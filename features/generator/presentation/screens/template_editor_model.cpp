@@ -331,7 +331,7 @@ std::optional<int> TemplateEditorModel::holdAt(const QList<TemplateHold>& holds,
   double insideRadius = 0;
   for (qsizetype i = 0; i < holds.size(); ++i) {
     const TemplateHold& h = holds[i];
-    if (!h.outline || !routes::polygonContains(*h.outline, ux, uy)) continue;
+    if (!h.outline || !holddetect::polygonContains(*h.outline, ux, uy)) continue;
     const double r = h.photoRadius();
     if (!inside || r < insideRadius) {
       inside = int(i);
@@ -444,7 +444,7 @@ TemplateEditorModel::HoldEdit TemplateEditorModel::addOutlined(const Polygon& ou
   QList<TemplateHold> holds = current_->holds;
   std::optional<HoldGrip> grip;
   for (qsizetype i = holds.size() - 1; i >= 0; --i) {
-    if (!routes::polygonContains(outline, holds[i].x, holds[i].y)) continue;
+    if (!holddetect::polygonContains(outline, holds[i].x, holds[i].y)) continue;
     if (!grip) grip = holds[i].grip;
     holds.removeAt(i);
   }
@@ -457,21 +457,21 @@ TemplateEditorModel::HoldEdit TemplateEditorModel::addOutlined(const Polygon& ou
 }
 
 TemplateEditorModel::HoldEdit TemplateEditorModel::strokeToHold(const Polygon& stroke) {
-  const std::optional<Polygon> outline = routes::closeAndSmooth(stroke, kOutlinePoints);
+  const std::optional<Polygon> outline = holddetect::closeAndSmooth(stroke, kOutlinePoints);
   if (!outline) return HoldEdit::none;
   return addOutlined(*outline);
 }
 
-void TemplateEditorModel::applyDetected(const QList<routes::ScannedHold>& found) {
+void TemplateEditorModel::applyDetected(const QList<holddetect::ScannedHold>& found) {
   if (!current_ || !editable_ || closed_ || found.isEmpty()) return;
   pushUndo();
   QList<TemplateHold> holds = current_->holds;
-  for (const routes::ScannedHold& d : found) {
-    const Polygon compact = routes::compactOutline(d.points);
+  for (const holddetect::ScannedHold& d : found) {
+    const Polygon compact = holddetect::compactOutline(d.points);
     if (compact.size() < 6) continue;
     std::optional<HoldGrip> grip;
     for (qsizetype i = holds.size() - 1; i >= 0; --i) {
-      if (!routes::polygonContains(d.points, holds[i].x, holds[i].y)) continue;
+      if (!holddetect::polygonContains(d.points, holds[i].x, holds[i].y)) continue;
       if (!grip) grip = holds[i].grip;
       holds.removeAt(i);
     }
@@ -523,9 +523,9 @@ Task<void> TemplateEditorModel::detectAll() {
   detecting_ = true;
   detectNote_ = DetectNote::none;
   emit updated();
-  std::optional<QList<routes::ScannedHold>> found;
+  std::optional<QList<holddetect::ScannedHold>> found;
   try {
-    Task<QList<routes::ScannedHold>> running = services_.detectHolds(*modelPath, std::move(image));
+    Task<QList<holddetect::ScannedHold>> running = services_.detectHolds(*modelPath, std::move(image));
     found = co_await running;
   } catch (...) {
     // The holds stay as they are; the note says the scan failed.
@@ -588,7 +588,7 @@ void TemplateEditorModel::drawAgain() {
 
 bool TemplateEditorModel::areaStroke(const Polygon& stroke) {
   if (!current_ || !editable_ || closed_ || !areaDrawing()) return false;
-  const std::optional<Polygon> outline = routes::closeAndSmooth(stroke, TemplateZoneEdit::kAreaPoints);
+  const std::optional<Polygon> outline = holddetect::closeAndSmooth(stroke, TemplateZoneEdit::kAreaPoints);
   if (!outline) return false;
   redrawArea_ = false;
   changed(TemplateZoneEdit::withArea(*current_, zone_, outline));

@@ -94,7 +94,8 @@ class TemplateEditorModel : public QObject {
     // Hold detection: the installed model's path (none: there is no model on this device), one
     // run of the detector over an image, and the module's information page.
     std::function<platform::async::Task<std::optional<QString>>()> detectModelPath;
-    std::function<platform::async::Task<QList<routes::ScannedHold>>(QString modelPath, DetectImage image)> detectHolds;
+    std::function<platform::async::Task<QList<holddetect::ScannedHold>>(QString modelPath, DetectImage image)>
+        detectHolds;
     std::function<void()> openHoldModule;
     // The image of a photo this editor holds no bytes of, as the network cache gives it.
     std::function<DetectImage(QString url)> networkImage;
@@ -207,7 +208,7 @@ class TemplateEditorModel : public QObject {
   platform::async::Task<void> detectAll();
   // Merges detected holds as one undo step: each replaces the marked holds whose centres its
   // outline holds (keeping the grip of the one marked last), up to the hold limit.
-  void applyDetected(const QList<routes::ScannedHold>& found);
+  void applyDetected(const QList<holddetect::ScannedHold>& found);
   bool detecting() const { return detecting_; }
   // Whole seconds since the running detection started.
   qint64 detectSeconds() const;

@@ -692,10 +692,11 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
     Task<std::optional<QString>> asking = detection.modelPath(*c);
     co_return co_await asking;
   };
-  s.detectHolds = [c](QString modelPath, TemplateEditorModel::DetectImage image) -> Task<QList<routes::ScannedHold>> {
+  s.detectHolds = [c](QString modelPath,
+                      TemplateEditorModel::DetectImage image) -> Task<QList<holddetect::ScannedHold>> {
     const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
     if (!detection.run) throw std::runtime_error("no hold detector");
-    Task<QList<routes::ScannedHold>> running = detection.run(std::move(modelPath), std::move(image), {});
+    Task<QList<holddetect::ScannedHold>> running = detection.run(std::move(modelPath), std::move(image), {});
     co_return co_await running;
   };
   s.openHoldModule = [this, alive, c] {

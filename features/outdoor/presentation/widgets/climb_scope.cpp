@@ -16,7 +16,8 @@
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
 
-namespace dorv::routes {
+namespace dorv::outdoor {
+using routes::ClimbScope;
 
 namespace {
 
@@ -47,14 +48,15 @@ ClimbScopeBar::ClimbScopeBar(QMargins padding, QWidget* parent) : ConsumerWidget
   flow->setContentsMargins(0, 0, 0, 0);
   for (const ClimbScope scope : kScopes) {
     auto* chip = new platform::ui::Chip(QString());
-    chip->setObjectName(QStringLiteral("climbScope_") + climbScopeName(scope));
+    chip->setObjectName(QStringLiteral("climbScope_") + routes::climbScopeName(scope));
     chip->setCheckable(true);
     chip->setAutoExclusive(false);
     chip->setFixedHeight(kChipHeight);
     chip->setLeadingIcon(platform::ui::Icon(iconOf(scope), kIconSize));
     chip->setCursor(Qt::PointingHandCursor);
     connect(chip, &QAbstractButton::clicked, this, [this, scope] {
-      if (platform::state::ProviderContainer* c = widgetRef().container()) c->notifier(climbScopeProvider).set(scope);
+      if (platform::state::ProviderContainer* c = widgetRef().container())
+        c->notifier(ascents::climbScopeProvider).set(scope);
       scope_ = scope;
       restyle();
     });
@@ -85,7 +87,7 @@ void ClimbScopeBar::refresh(platform::state::WidgetRef& ref) {
   const bool outdoor = ref.watch(core::outdoorAllowedProvider);
   setVisible(outdoor);
   if (!outdoor) return;
-  scope_ = ref.watch(climbScopeProvider);
+  scope_ = ref.watch(ascents::climbScopeProvider);
   restyle();
 }
 
@@ -109,4 +111,4 @@ void ClimbScopeBar::restyle() {
   }
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::outdoor

@@ -12,7 +12,7 @@ namespace dorv::platform::ui {
 class Chip;
 }
 
-namespace dorv::routes {
+namespace dorv::outdoor {
 
 class ClimbScopeBar final : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -20,7 +20,7 @@ class ClimbScopeBar final : public platform::state::ConsumerWidget {
   explicit ClimbScopeBar(QMargins padding = QMargins(16, 8, 16, 8), QWidget* parent = nullptr);
 
   // The chip of a scope (for tests and the keyboard).
-  platform::ui::Chip* chipOf(ClimbScope scope) const;
+  platform::ui::Chip* chipOf(routes::ClimbScope scope) const;
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -30,7 +30,7 @@ class ClimbScopeBar final : public platform::state::ConsumerWidget {
 
   QWidget* chips_;
   QList<platform::ui::Chip*> chipList_;
-  ClimbScope scope_ = ClimbScope::all;
+  routes::ClimbScope scope_ = routes::ClimbScope::all;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::outdoor

@@ -21,7 +21,8 @@
 #include "platform/router/router.h"
 #include "platform/ui/flow_layout.h"
 
-namespace dorv::walls {
+namespace dorv::outdoor {
+using walls::WallSector;
 
 std::optional<QList<WallSector>> withAddedSector(const QList<WallSector>& sectors, const QString& name) {
   const QString trimmed = name.trimmed();
@@ -248,4 +249,4 @@ OutdoorSectionHeader::OutdoorSectionHeader(int count, QWidget* parent) : QWidget
   core::onThemeChange(this, apply);
 }
 
-}  // namespace dorv::walls
+}  // namespace dorv::outdoor

@@ -20,18 +20,19 @@ class DorvSelectField;
 class DorvFormField;
 }  // namespace dorv::core
 
-namespace dorv::walls {
+namespace dorv::outdoor {
 
 // The sectors with a new one named `name` (trimmed) appended, its id the slug of the name made
 // unique with "-2", "-3", ...; none when the name is empty or a sector of that name (any case)
 // exists.
-std::optional<QList<WallSector>> withAddedSector(const QList<WallSector>& sectors, const QString& name);
+std::optional<QList<walls::WallSector>> withAddedSector(const QList<walls::WallSector>& sectors, const QString& name);
 
 class SectorsEditor final : public QWidget {
   Q_OBJECT
  public:
-  SectorsEditor(QList<WallSector> sectors, std::function<void(QList<WallSector>)> onChanged, QWidget* parent = nullptr);
-  void setSectors(QList<WallSector> sectors);
+  SectorsEditor(QList<walls::WallSector> sectors, std::function<void(QList<walls::WallSector>)> onChanged,
+                QWidget* parent = nullptr);
+  void setSectors(QList<walls::WallSector> sectors);
   void add();
   void remove(const QString& sectorId);
   // The count of routes in a sector for the removal question: always 0 in this build.
@@ -39,8 +40,8 @@ class SectorsEditor final : public QWidget {
 
  private:
   void rebuildChips();
-  QList<WallSector> sectors_;
-  std::function<void(QList<WallSector>)> onChanged_;
+  QList<walls::WallSector> sectors_;
+  std::function<void(QList<walls::WallSector>)> onChanged_;
   QLineEdit* field_;
   QWidget* chips_;
   platform::async::LifetimeGuard lifetime_;
@@ -49,14 +50,14 @@ class SectorsEditor final : public QWidget {
 class SectorDropdown final : public QWidget {
   Q_OBJECT
  public:
-  SectorDropdown(QList<WallSector> sectors, std::optional<QString> selectedId,
-                 std::function<void(std::optional<WallSector>)> onChanged, QWidget* parent = nullptr);
+  SectorDropdown(QList<walls::WallSector> sectors, std::optional<QString> selectedId,
+                 std::function<void(std::optional<walls::WallSector>)> onChanged, QWidget* parent = nullptr);
   std::optional<QString> selectedId() const;
   core::DorvSelectField* field() const { return field_; }
 
  private:
-  QList<WallSector> sectors_;
-  std::function<void(std::optional<WallSector>)> onChanged_;
+  QList<walls::WallSector> sectors_;
+  std::function<void(std::optional<walls::WallSector>)> onChanged_;
   core::DorvSelectField* field_ = nullptr;
 };
 
@@ -66,4 +67,4 @@ class OutdoorSectionHeader final : public QWidget {
   explicit OutdoorSectionHeader(int count, QWidget* parent = nullptr);
 };
 
-}  // namespace dorv::walls
+}  // namespace dorv::outdoor

@@ -14,6 +14,10 @@
 #include <numbers>
 
 namespace dorv::routes::editor {
+using holddetect::closeAndSmooth;
+using holddetect::polygonArea;
+using holddetect::polygonContains;
+using holddetect::ScannedHold;
 
 std::optional<int> hitIndex(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut, double scale) {
   if (laidOut.isEmpty()) return std::nullopt;

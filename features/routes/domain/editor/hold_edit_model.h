@@ -55,7 +55,7 @@ QList<double> enclosedOutline(const QList<double>& stroke);
 
 std::optional<int> hitIndex(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut, double scale);
 // The detected hold whose outline contains `n` with the smallest area (the first of equals).
-std::optional<ScannedHold> scannedAt(const QList<ScannedHold>& scans, QPointF n);
+std::optional<holddetect::ScannedHold> scannedAt(const QList<holddetect::ScannedHold>& scans, QPointF n);
 // The marker size of an outline of that area (fraction of the photo).
 HoldMarkerSize sizeForArea(double area);
 
@@ -68,7 +68,7 @@ struct EditOutcome {
 // of the same type (and, without an outline, the same size), or retypes and resizes it (an
 // outlined hold keeps its size). With the lasso on, a tap on an empty spot does nothing.
 EditOutcome tapHolds(const QList<RoutePoint>& points, QPointF n, QSizeF laidOut, double scale,
-                     const QList<ScannedHold>& scans, const HoldTool& tool);
+                     const QList<holddetect::ScannedHold>& scans, const HoldTool& tool);
 // A finished lasso stroke: every hold whose position lies inside the smoothed outline is replaced
 // by one outlined hold of `type` at the outline's centre; none when the stroke makes no outline.
 EditOutcome lassoHolds(const QList<RoutePoint>& points, const QList<double>& stroke, HoldType type);

@@ -32,8 +32,8 @@ struct HoldDetection {
   // The installed model's path, or none.
   std::function<platform::async::Task<std::optional<QString>>(platform::state::ProviderContainer& container)> modelPath;
   // The holds found on one photo; stages 0..3 as the detection goes on.
-  std::function<platform::async::Task<QList<ScannedHold>>(QString modelPath, DetectImageSource image,
-                                                          std::function<void(int stage)> onStage)>
+  std::function<platform::async::Task<QList<holddetect::ScannedHold>>(QString modelPath, DetectImageSource image,
+                                                                      std::function<void(int stage)> onStage)>
       run;
   // Opens the module's page over the view.
   std::function<void(QWidget* context)> openModuleInfo;

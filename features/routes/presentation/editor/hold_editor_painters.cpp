@@ -173,7 +173,7 @@ void ScanPainter::paint(QPainter& p, QSizeF size) const {
   const double z = editorZoom(controller);
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  for (const ScannedHold& scan : scans) {
+  for (const holddetect::ScannedHold& scan : scans) {
     RoutePoint point;
     point.x = scan.centerX;
     point.y = scan.centerY;

@@ -49,7 +49,7 @@ struct HoldPainter {
 
 // The outlines hold detection found on the current photo: outlines only, never filled.
 struct ScanPainter {
-  QList<ScannedHold> scans;
+  QList<holddetect::ScannedHold> scans;
   const platform::ui::ZoomPanView* controller = nullptr;
 
   void paint(QPainter& painter, QSizeF size) const;

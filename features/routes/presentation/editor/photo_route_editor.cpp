@@ -190,7 +190,7 @@ QString PhotoRouteEditor::sourceKey() const {
   return {};
 }
 
-const QList<ScannedHold>* PhotoRouteEditor::scan() const {
+const QList<holddetect::ScannedHold>* PhotoRouteEditor::scan() const {
   if (!controller_ || !controller_->scansVisible()) return nullptr;
   return controller_->scanFor(sourceKey());
 }
@@ -652,8 +652,8 @@ void PhotoRouteEditor::canvasTap(const platform::ui::CanvasPointer& p) {
   if (!params_.marking) return zoomIntoTap(p.view);
   const std::optional<QPointF> n = normalized(p.content);
   if (!n) return;
-  static const QList<ScannedHold> kNone;
-  const QList<ScannedHold>* scans = scan();
+  static const QList<holddetect::ScannedHold> kNone;
+  const QList<holddetect::ScannedHold>* scans = scan();
   editor::EditOutcome outcome =
       editor::tapHolds(params_.points, *n, laidOut(), scale(), scans ? *scans : kNone, tool());
   if (!outcome.points) return;
@@ -952,7 +952,7 @@ void PhotoRouteEditor::paintContent(QPainter& p) const {
       p.fillRect(box, QColor(0, 0, 0, int(std::round(255 * dim_))));
   }
   if (overlayVisible_) {
-    if (const QList<ScannedHold>* scans = scan()) detail::ScanPainter{*scans, canvas_}.paint(p, size);
+    if (const QList<holddetect::ScannedHold>* scans = scan()) detail::ScanPainter{*scans, canvas_}.paint(p, size);
   }
   detail::StrokePainter{stroke_, canvas_}.paint(p, size);
   if (overlayVisible_) {

@@ -191,7 +191,7 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   void photoDecoded(QImage image);
   void photoFailed();
   QString sourceKey() const;
-  const QList<ScannedHold>* scan() const;
+  const QList<holddetect::ScannedHold>* scan() const;
   editor::HoldTool tool() const;
   QSizeF laidOut() const;
   std::optional<QPointF> normalized(QPointF content) const;

@@ -43,7 +43,7 @@ void PhotoRouteEditorController::setPhotos(const QStringList& files, const QStri
   sources_ = std::move(next);
 }
 
-const QList<ScannedHold>* PhotoRouteEditorController::scanFor(const QString& key) const {
+const QList<holddetect::ScannedHold>* PhotoRouteEditorController::scanFor(const QString& key) const {
   const auto it = scans_.constFind(key);
   return it == scans_.constEnd() ? nullptr : &it.value();
 }
@@ -204,7 +204,7 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
         if (s == 2) stage(i, n, l10n->holdScanStageSmooth(), 0.5);
         if (s == 3) stage(i, n, l10n->holdScanStageOutlines(), 0.9);
       };
-      QList<ScannedHold> holds = co_await detection.run(*modelPath, pending[i].image, onStage);
+      QList<holddetect::ScannedHold> holds = co_await detection.run(*modelPath, pending[i].image, onStage);
       if (!alive) co_return;
       found += int(holds.size());
       scans_.insert(pending[i].key, std::move(holds));

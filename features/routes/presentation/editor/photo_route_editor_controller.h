@@ -55,7 +55,7 @@ class PhotoRouteEditorController final : public QObject {
   void setPhotos(const QStringList& files, const QStringList& urls = {});
   const QList<DetectSource>& sources() const { return sources_; }
 
-  const QList<ScannedHold>* scanFor(const QString& key) const;
+  const QList<holddetect::ScannedHold>* scanFor(const QString& key) const;
   // Copies the scans of a photo that got a new key (a local photo that was uploaded).
   void renameScan(const QString& oldKey, const QString& newKey);
 
@@ -135,7 +135,7 @@ class PhotoRouteEditorController final : public QObject {
   bool overlapsShown_ = false;
   bool canLandscape_ = false;
   QList<DetectSource> sources_;
-  QHash<QString, QList<ScannedHold>> scans_;
+  QHash<QString, QList<holddetect::ScannedHold>> scans_;
   bool scansVisible_ = false;
   bool busy_ = false;
   std::optional<platform::async::Stopwatch> stopwatch_;

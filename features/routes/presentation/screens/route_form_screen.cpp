@@ -670,10 +670,10 @@ void RouteFormScreen::rebuildSector() {
   }
   const platform::async::AliveToken alive = lifetime_.token();
   auto* dropdown =
-      new walls::SectorDropdown(shownSectors_, form_.sector ? std::optional<QString>(form_.sector->id) : std::nullopt,
-                                [this, alive](std::optional<walls::WallSector> chosen) {
-                                  if (alive) chooseSector(std::move(chosen));
-                                });
+      new outdoor::SectorDropdown(shownSectors_, form_.sector ? std::optional<QString>(form_.sector->id) : std::nullopt,
+                                  [this, alive](std::optional<walls::WallSector> chosen) {
+                                    if (alive) chooseSector(std::move(chosen));
+                                  });
   sectorSlot_->setContent(dropdown);
 }
 

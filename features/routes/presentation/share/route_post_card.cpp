@@ -97,7 +97,7 @@ void RoutePostCard::refresh(platform::state::WidgetRef& ref) {
   // The climber's own record of this route.
   bool sent = false;
   int attempts = 0;
-  const auto stat = ref.watch(routeStatProvider(route_.id));
+  const auto stat = ref.watch(ascents::routeStatProvider(route_.id));
   if (const std::optional<RouteStat>* mine = stat.valueOrNull(); mine && *mine) {
     sent = (*mine)->sent;
     attempts = int(std::max<qint64>(0, (*mine)->attempts));

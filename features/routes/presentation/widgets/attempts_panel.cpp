@@ -34,6 +34,15 @@
 #include "platform/ui/note_host.h"
 
 namespace dorv::routes {
+using ascents::AscentRepository;
+using ascents::ascentRepositoryProvider;
+using ascents::kClimbedNote;
+using ascents::kFlashButton;
+using ascents::kFlashOrange;
+using ascents::kSendBlue;
+using ascents::kSentGreen;
+using ascents::routeStatProvider;
+using ascents::SendRouteSheet;
 
 namespace {
 

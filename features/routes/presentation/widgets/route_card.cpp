@@ -378,7 +378,7 @@ void RouteCard::refresh(platform::state::WidgetRef& ref) {
   std::optional<qint64> attempts;
   std::optional<bool> sent;
   if (signedIn_) {
-    const auto stat = ref.watch(routeStatProvider(input_.routeId));
+    const auto stat = ref.watch(ascents::routeStatProvider(input_.routeId));
     if (const std::optional<RouteStat>* mine = stat.valueOrNull(); mine && *mine) {
       attempts = (*mine)->attempts;
       sent = (*mine)->sent;

@@ -477,7 +477,7 @@ Task<void> RouteCommentsSection::post(QString text) {
   // keeps the record watched).
   bool sent = false;
   qint64 attempts = 0;
-  const auto stat = c->read(routeStatProvider(routeId_));
+  const auto stat = c->read(ascents::routeStatProvider(routeId_));
   if (const std::optional<RouteStat>* mine = stat.valueOrNull(); mine && *mine) {
     sent = (*mine)->sent;
     attempts = (*mine)->attempts;

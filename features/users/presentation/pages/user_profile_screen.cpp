@@ -129,7 +129,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     setObjectName(QStringLiteral("profileOverview"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new routes::ClimbScopeBar);
+    outer->addWidget(new outdoor::ClimbScopeBar);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -142,7 +142,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
-    const auto sends = ref.watch(routes::userSendCountProvider(uid_));
+    const auto sends = ref.watch(ascents::userSendCountProvider(uid_));
     const auto followers = ref.watch(follows::followerCountProvider(uid_));
     const auto following = ref.watch(follows::followingCountProvider(uid_));
     const std::optional<auth::AppUser> me = ref.watch(auth::currentUserProvider);
@@ -153,8 +153,8 @@ class OverviewTab final : public platform::state::ConsumerWidget {
     // The sends figure exists once the count has come: its arrival builds the header again.
     if (hero_ && hero_->hasSendsFigure() != sendCount_.has_value()) built_ = false;
     if (hero_) hero_->setCounts(sendCount_, followerCount_, followingCount_);
-    const auto all = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, false)));
-    const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
+    const auto all = ref.watch(ascents::personStatMapsProvider(std::make_pair(uid_, false)));
+    const auto sent = ref.watch(ascents::personStatMapsProvider(std::make_pair(uid_, true)));
     const QList<Map> entries = all.valueOrNull() ? *all.valueOrNull() : QList<Map>();
     const QList<Map>* sentEntries = sent.valueOrNull();
     if (built_ && entries == lastAll_ && (sentEntries ? *sentEntries : QList<Map>()) == lastSent_) return;
@@ -220,7 +220,7 @@ class OverviewTab final : public platform::state::ConsumerWidget {
       gc->addWidget(text(l.profileSentRoutesCount(counts.total), 12, QFont::Normal, colors.textMuted,
                          QStringLiteral("gradeChartCount")));
       gc->addSpacing(8);
-      gc->addWidget(new routes::GradeFrequencyChart(counts.perGrade));
+      gc->addWidget(new ascents::GradeFrequencyChart(counts.perGrade));
       column->addSpacing(16);
       core::DorvCard* chart = card(inner, QMargins(16, 16, 16, 16));
       chart->setObjectName(QStringLiteral("profileGradeChart"));
@@ -331,7 +331,7 @@ class SentTab final : public platform::state::ConsumerWidget {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new routes::ClimbScopeBar);
+    root->addWidget(new outdoor::ClimbScopeBar);
     core::onLanguageOrThemeChange(this, [this] {
       state_ = -1;
       widgetRef().refreshNow();
@@ -340,7 +340,7 @@ class SentTab final : public platform::state::ConsumerWidget {
 
  private:
   void refresh(platform::state::WidgetRef& ref) override {
-    const auto sent = ref.watch(routes::personStatMapsProvider(std::make_pair(uid_, true)));
+    const auto sent = ref.watch(ascents::personStatMapsProvider(std::make_pair(uid_, true)));
     const int state = !sent.hasValue() && !sent.hasError()                     ? 0
                       : (sent.valueOrNull() && !sent.valueOrNull()->isEmpty()) ? 2
                                                                                : 1;
@@ -399,7 +399,7 @@ class CreatedTab final : public platform::state::ConsumerWidget {
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(new routes::ClimbScopeBar);
+    root->addWidget(new outdoor::ClimbScopeBar);
     core::onLanguageOrThemeChange(this, [this] {
       state_ = -1;
       widgetRef().refreshNow();

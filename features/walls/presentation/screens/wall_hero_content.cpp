@@ -356,7 +356,7 @@ void WallHeroContent::updateChrome() {
   QString title = sector_ ? sector_->name : wall_.name;
   title_->setText(core::CensorContext::censor(this, title));
   QString subtitle;
-  const QString rock = wall_.rock && !wall_.rock->isEmpty() ? rockLabel(l, *wall_.rock) : QString();
+  const QString rock = wall_.rock && !wall_.rock->isEmpty() ? outdoor::rockLabel(l, *wall_.rock) : QString();
   if (sector_) {
     subtitle = rock;
   } else {

@@ -309,7 +309,7 @@ class WallInfoContent final : public platform::state::ConsumerWidget {
       auto* text = rock->findChild<QLabel*>(QStringLiteral("wallInfoRockText"));
       const QString stored = *wall_.rock;
       core::bindText(text, [stored](const l10n::AppLocalizations& l) {
-        return l.outdoorRock() + QStringLiteral(": ") + rockLabel(l, stored);
+        return l.outdoorRock() + QStringLiteral(": ") + outdoor::rockLabel(l, stored);
       });
       topColumn->addWidget(rock);
     }
@@ -604,7 +604,7 @@ QString WallStatsSection::valueText(int row) const {
 void WallStatsSection::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const auto routes = ref.watch(routes::wallRoutesProvider(wallId_));
-  const auto records = ref.watch(routes::wallClimbRecordsProvider(wallId_));
+  const auto records = ref.watch(ascents::wallClimbRecordsProvider(wallId_));
   qint64 routeCount = 0;
   QString average = QStringLiteral("-");
   if (const QList<routes::ClimbingRoute>* list = routes.valueOrNull()) {

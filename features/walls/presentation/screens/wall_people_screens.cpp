@@ -384,7 +384,7 @@ QString WallLeaderboardScreen::state() const { return pages_->state(); }
 
 void WallLeaderboardScreen::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
-  const auto sends = ref.watch(routes::wallSendsProvider(wallId_));
+  const auto sends = ref.watch(ascents::wallSendsProvider(wallId_));
   if (sends.hasError()) {
     shown_.clear();
     show(QStringLiteral("error"), new core::AsyncErrorView(sends.error()));

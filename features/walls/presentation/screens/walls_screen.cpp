@@ -315,7 +315,7 @@ QWidget* WallsScreen::cardFor(const WallEntity& wall, bool inGrid) {
   input.routeCount = wall.routeCount;
   input.margin = inGrid ? QMargins() : QMargins(0, 0, 0, 16);
   input.hidden = wall.hidden;
-  if (wall.rock && !wall.rock->isEmpty()) input.rockLabel = rockLabel(core::l10nOf(this), *wall.rock);
+  if (wall.rock && !wall.rock->isEmpty()) input.rockLabel = outdoor::rockLabel(core::l10nOf(this), *wall.rock);
   input.favorite = favorites_.contains(wall.id);
   if (signedIn_) {
     const platform::async::AliveToken alive = lifetime_.token();

@@ -384,7 +384,7 @@ void WallRouteList::refresh(platform::state::WidgetRef& ref) {
   }
   QHash<QString, routes::RouteStat> own;
   if (!filterModes_.isEmpty()) {
-    const auto stats = ref.watch(routes::userRouteStatsProvider);
+    const auto stats = ref.watch(ascents::userRouteStatsProvider);
     if (!stats.hasError())
       if (const QList<routes::RouteStat>* mine = stats.valueOrNull())
         for (const routes::RouteStat& s : *mine)

@@ -9,6 +9,9 @@
 
 namespace dorv::routes::editor {
 namespace {
+using holddetect::polygonArea;
+using holddetect::polygonContains;
+using holddetect::ScannedHold;
 
 RoutePoint hold(double x, double y, HoldType type = HoldType::start, HoldMarkerSize size = HoldMarkerSize::medium,
                 std::optional<QList<double>> outline = std::nullopt) {

@@ -18,6 +18,7 @@
 
 namespace dorv::routes {
 namespace {
+using holddetect::ScannedHold;
 
 using namespace std::chrono_literals;
 
