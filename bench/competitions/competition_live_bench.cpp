@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/widgets/boulder_live_tile.h"
 #include "features/walls/domain/wall_map_markers.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"

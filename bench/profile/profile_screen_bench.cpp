@@ -26,7 +26,7 @@
 #include "core/providers/shared_preferences_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/profile/presentation/my_routes_tab.h"
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 #include "features/profile/presentation/route_lists.h"
 #include "features/routes/presentation/widgets/route_card.h"
 #include "platform/async/task.h"

@@ -1,8 +1,8 @@
 #include "features/profile/register_profile.h"
 
 #include "core/router/screen_registry.h"
-#include "features/profile/presentation/pages/edit_profile_screen.h"
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/edit_profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 
 namespace dorv::profile {
 

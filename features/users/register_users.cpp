@@ -4,7 +4,7 @@
 #include "features/users/backend/users_backend.h"
 #include "features/users/presentation/blocked_users_screen.h"
 #include "features/users/presentation/user_lookup_binding.h"
-#include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/users/presentation/screens/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
 
 namespace dorv::users {

@@ -15,7 +15,7 @@
 #include "core/providers/device_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/server_clock.h"
-#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/widgets/boulder_live_tile.h"
 #include "features/competitions/presentation/widgets/comp_status.h"
 #include "platform/async/completer.h"
 #include "platform/async/fake_scheduler.h"

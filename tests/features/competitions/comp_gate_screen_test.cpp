@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "core/widgets/form_fields.h"
-#include "features/competitions/presentation/pages/comp_gate_screen.h"
+#include "features/competitions/presentation/screens/comp_gate_screen.h"
 #include "features/competitions/utils/password_hash.h"
 #include "platform/device/haptics.h"
 #include "platform/docdb/write.h"

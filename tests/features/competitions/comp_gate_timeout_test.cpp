@@ -8,7 +8,7 @@
 
 #include "core/widgets/form_fields.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/competitions/presentation/pages/comp_gate_screen.h"
+#include "features/competitions/presentation/screens/comp_gate_screen.h"
 #include "features/competitions/utils/password_hash.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "l10n/app_localizations.h"

@@ -8,7 +8,7 @@
 #include "core/localization/app_localizations_x.h"
 #include "core/utils/server_clock.h"
 #include "l10n/app_localizations.h"
-#include "features/competitions/presentation/pages/comp_watch_screen.h"
+#include "features/competitions/presentation/screens/comp_watch_screen.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/presentation/widgets/countdown_timer_bar.h"
 #include "platform/async/fake_scheduler.h"

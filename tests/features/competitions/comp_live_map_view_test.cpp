@@ -14,7 +14,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/screens/comp_live_map_view.h"
 #include "features/walls/domain/wall_map_markers.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/state/provider_container.h"

@@ -16,7 +16,7 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/organizer/comp_ranking_tab.h"
 #include "features/competitions/presentation/organizer/ranking_exports.h"
-#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/widgets/boulder_live_tile.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/utils/password_hash.h"
 #include "platform/backend/accounts/account_service.h"

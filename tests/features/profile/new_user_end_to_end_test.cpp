@@ -28,7 +28,7 @@
 #include "features/friends/data/friend_qr_repository.h"
 #include "features/friends/domain/friend_code.h"
 #include "features/profile/presentation/delete_account_sheet.h"
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 #include "l10n/app_localizations.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/web/security_event_log.h"

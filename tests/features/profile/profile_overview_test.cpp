@@ -24,7 +24,7 @@
 #include "features/profile/presentation/sent_route_item.h"
 #include "features/roles/register_roles.h"
 #include "features/routes/presentation/providers/route_providers.h"
-#include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/users/presentation/screens/user_profile_screen.h"
 #include "platform/async/completer.h"
 #include "platform/docdb/write.h"
 #include "platform/router/router.h"

@@ -23,7 +23,7 @@
 #include "features/onboarding/presentation/welcome_guide_screen.h"
 #include "features/profile/presentation/dorv_tab.h"
 #include "features/profile/presentation/my_routes_tab.h"
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 #include "features/profile/presentation/profile_providers.h"
 #include "features/profile/presentation/route_lists.h"
 #include "features/routes/presentation/providers/route_providers.h"

@@ -42,7 +42,7 @@
 #include "features/auth/presentation/linked_accounts_sheet.h"
 #include "features/auth/register_auth.h"
 #include "features/profile/presentation/delete_account_sheet.h"
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 #include "core/widgets/interaction.h"
 #include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"

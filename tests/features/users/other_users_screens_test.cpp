@@ -12,7 +12,7 @@
 #include "features/users/presentation/users_screen.h"
 #include "features/users/presentation/person_picker.h"
 #include "platform/ui/overlay_layer.h"
-#include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/users/presentation/screens/user_profile_screen.h"
 #include "features/routes/presentation/widgets/route_card.h"
 #include "core/router/app_router.h"
 #include "core/theme/app_colors.h"

@@ -21,7 +21,7 @@
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/roles/register_roles.h"
 #include "features/users/presentation/blocked_users_screen.h"
-#include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/users/presentation/screens/user_profile_screen.h"
 #include "features/users/presentation/users_screen.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"

@@ -1,4 +1,4 @@
-#include "features/profile/presentation/pages/profile_screen.h"
+#include "features/profile/presentation/screens/profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +14,7 @@
 #include "core/navigation/safe_navigation.h"
 #include "core/services/orphan_cleanup_service.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
 #include "core/widgets/confirm_dialogs.h"

@@ -1,4 +1,4 @@
-#include "features/competitions/presentation/pages/comp_live_screen.h"
+#include "features/competitions/presentation/screens/comp_live_screen.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,8 +32,8 @@
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/transitional_screens.h"
-#include "features/competitions/presentation/pages/boulder_live_tile.h"
-#include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/widgets/boulder_live_tile.h"
+#include "features/competitions/presentation/screens/comp_live_map_view.h"
 #include "features/competitions/presentation/providers/scorecard_sync.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
 #include "features/competitions/presentation/widgets/comp_status.h"

@@ -1,4 +1,4 @@
-#include "features/competitions/presentation/pages/boulder_live_tile.h"
+#include "features/competitions/presentation/widgets/boulder_live_tile.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>

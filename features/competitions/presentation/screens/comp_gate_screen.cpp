@@ -1,4 +1,4 @@
-#include "features/competitions/presentation/pages/comp_gate_screen.h"
+#include "features/competitions/presentation/screens/comp_gate_screen.h"
 
 #include <QAction>
 #include <QLabel>

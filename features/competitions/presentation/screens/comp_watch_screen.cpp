@@ -1,4 +1,4 @@
-#include "features/competitions/presentation/pages/comp_watch_screen.h"
+#include "features/competitions/presentation/screens/comp_watch_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

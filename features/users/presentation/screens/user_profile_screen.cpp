@@ -1,4 +1,4 @@
-#include "features/users/presentation/pages/user_profile_screen.h"
+#include "features/users/presentation/screens/user_profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "features/profile/presentation/pages/edit_profile_screen.h"
+#include "features/profile/presentation/screens/edit_profile_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

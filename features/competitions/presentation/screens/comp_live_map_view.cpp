@@ -1,4 +1,4 @@
-#include "features/competitions/presentation/pages/comp_live_map_view.h"
+#include "features/competitions/presentation/screens/comp_live_map_view.h"
 
 #include <QPainter>
 #include <QPainterPath>
