@@ -24,7 +24,7 @@
 #include "features/competitions/domain/ranking.h"
 #include "features/competitions/domain/scoring.h"
 #include "features/competitions/presentation/widgets/boulder_live_tile.h"
-#include "features/competitions/presentation/screens/comp_live_screen.h"
+#include "features/competitions/presentation/widgets/comp_sync_chip.h"
 #include "features/competitions/presentation/screens/comp_watch_screen.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/utils/password_hash.h"

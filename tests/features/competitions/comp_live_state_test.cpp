@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/competitions/domain/comp_live_state.h"
-#include "features/competitions/presentation/screens/comp_live_screen.h"
+#include "features/competitions/presentation/widgets/comp_sync_chip.h"
 #include "features/competitions/presentation/providers/scorecard_sync.h"
 
 namespace dorv::competitions {

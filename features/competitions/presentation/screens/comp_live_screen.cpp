@@ -1,16 +1,12 @@
 #include "features/competitions/presentation/screens/comp_live_screen.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "core/data/server_connection_provider.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
 #include "core/moderation/profanity_setting.h"
@@ -27,16 +23,15 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/error_views.h"
 #include "core/widgets/grade_scale_toggle.h"
-#include "core/widgets/material_icon.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/transitional_screens.h"
-#include "features/competitions/presentation/widgets/boulder_live_tile.h"
+#include "features/competitions/presentation/screens/comp_live_banners.h"
 #include "features/competitions/presentation/screens/comp_live_map_view.h"
 #include "features/competitions/presentation/providers/scorecard_sync.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
-#include "features/competitions/presentation/widgets/comp_status.h"
+#include "features/competitions/presentation/widgets/comp_sync_chip.h"
 #include "features/competitions/presentation/widgets/countdown_timer_bar.h"
 #include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
@@ -45,8 +40,6 @@
 #include "platform/device/wake_lock.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/animation_driver.h"
-#include "platform/ui/icon.h"
 #include "platform/ui/lazy_list.h"
 #include "platform/ui/tab_bar.h"
 
@@ -56,239 +49,6 @@ using namespace std::chrono_literals;
 using platform::async::Task;
 
 namespace {
-
-constexpr auto kOfflineAfter = 6s;
-
-QLabel* plainLabel(int pixelSize, QFont::Weight weight, QColor core::AppColors::*role) {
-  auto* label = new QLabel;
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  QFont f = label->font();
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  label->setFont(f);
-  core::followTextColour(label, role);
-  return label;
-}
-
-// A full-width box with a tinted fill and outline (16 px side margin, 10 px above).
-class TintedBanner : public QWidget {
- public:
-  TintedBanner(QRgb colour, double fill, double outline) : colour_(colour), fill_(fill), outline_(outline) {
-    // The outer margin and the inner padding together.
-    row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(16 + 12, 10 + 10, 16 + 12, 10);
-    row_->setSpacing(10);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = QColor::fromRgba(colour_);
-    const QRectF box = QRectF(rect()).adjusted(16.5, 10.5, -16.5, -0.5);
-    p.setPen(QPen(core::withOpacity(c, outline_), 1));
-    p.setBrush(core::withOpacity(c, fill_));
-    p.drawRoundedRect(box, 12, 12);
-  }
-
-  QHBoxLayout* row_;
-
- private:
-  QRgb colour_;
-  double fill_, outline_;
-};
-
-// An information line: an amber icon and the text.
-class InfoBanner final : public TintedBanner {
- public:
-  InfoBanner(const QString& objectName, const QString& icon, core::LocalText text)
-      : TintedBanner(kCompAmber, 0.12, 0.28) {
-    setObjectName(objectName);
-    row_->addWidget(new core::MaterialIcon(icon, 16, QColor::fromRgba(kCompAmber)), 0, Qt::AlignTop);
-    QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::textSecondary);
-    label->setObjectName(objectName + QStringLiteral("Text"));
-    core::bindText(label, std::move(text));
-    row_->addWidget(label, 1);
-  }
-};
-
-// The red line that says results could not be sent, with a button that sends again.
-class SyncProblemBanner final : public TintedBanner {
- public:
-  explicit SyncProblemBanner(std::function<void()> retry) : TintedBanner(kCompRed, 0.10, 0.35) {
-    setObjectName(QStringLiteral("compLiveSyncProblem"));
-    row_->setContentsMargins(16 + 12, 10 + 4, 16 + 4, 4);
-    row_->addWidget(new core::MaterialIcon(QStringLiteral("sync_problem"), 18, QColor::fromRgba(kCompRed)));
-    QLabel* label = plainLabel(12, QFont::DemiBold, &core::AppColors::text);
-    label->setObjectName(QStringLiteral("compLiveSyncProblemText"));
-    core::bindText(label, [](const l10n::AppLocalizations& l) { return l.compSyncProblemBanner(); });
-    row_->addWidget(label, 1);
-    auto* button = new QPushButton;
-    button->setObjectName(QStringLiteral("compLiveSyncRetry"));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    core::bindText(button, [](const l10n::AppLocalizations& l) { return l.compSyncRetry(); });
-    core::onThemeChange(button, [button] {
-      button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 10px; "
-                                           "font-weight: 600; background: transparent; }")
-                                .arg(core::AppColorsX::col(button).accent.name()));
-    });
-    connect(button, &QPushButton::clicked, button, [retry = std::move(retry)] { retry(); });
-    row_->addWidget(button);
-  }
-};
-
-// The centred hourglass over a text.
-QWidget* waitingView(const QString& objectName, core::LocalText text) {
-  auto* view = new QWidget;
-  view->setObjectName(objectName);
-  auto* column = new QVBoxLayout(view);
-  column->setContentsMargins(32, 32, 32, 32);
-  column->setSpacing(14);
-  column->addStretch(1);
-  auto* icon = new core::MaterialIcon(QStringLiteral("hourglass_empty"), 44,
-                                      core::withOpacity(QColor::fromRgba(kCompBlue), 0.35));
-  icon->setAlignment(Qt::AlignCenter);
-  column->addWidget(icon, 0, Qt::AlignHCenter);
-  QLabel* label = plainLabel(15, QFont::DemiBold, &core::AppColors::textSecondary);
-  label->setObjectName(objectName + QStringLiteral("Text"));
-  label->setAlignment(Qt::AlignCenter);
-  core::bindText(label, std::move(text));
-  column->addWidget(label);
-  column->addStretch(1);
-  return view;
-}
-
-struct ChipLook {
-  QString icon;
-  QColor colour;
-  QString label;
-};
-
-ChipLook chipLook(SyncChipLook look, const QWidget* context) {
-  const l10n::AppLocalizations& l = core::l10nOf(context);
-  switch (look) {
-    case SyncChipLook::saved:
-      return {QStringLiteral("cloud_done"), QColor::fromRgba(kCompGreen), l.commonSaved()};
-    case SyncChipLook::error:
-      return {QStringLiteral("sync_problem"), QColor::fromRgba(kCompRed), l.compSyncError()};
-    case SyncChipLook::offline:
-      return {QStringLiteral("phone_android"), QColor::fromRgba(kCompAmber), l.compSyncOffline()};
-    case SyncChipLook::saving:
-      break;
-  }
-  return {QStringLiteral("cloud_upload"), core::AppColorsX::col(context).textMuted, l.compSyncSaving()};
-}
-
-// How results are saved, with the chip's state of the moment.
-void showSyncHowDialog(QWidget* context, SyncChipLook look) {
-  const ChipLook shown = chipLook(look, context);
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(context, &layout);
-  content->setObjectName(QStringLiteral("compSyncHowDialog"));
-  auto* head = new QHBoxLayout;
-  head->setSpacing(10);
-  head->addWidget(new core::MaterialIcon(shown.icon, 24, shown.colour));
-  head->addWidget(core::dialogTitle(context, [](const l10n::AppLocalizations& l) { return l.compSyncHowTitle(); }), 1);
-  layout->addLayout(head);
-  QLabel* now = plainLabel(15, QFont::DemiBold, &core::AppColors::text);
-  now->setObjectName(QStringLiteral("compSyncHowNow"));
-  core::bindText(
-      now, [look, context](const l10n::AppLocalizations& l) { return l.compSyncNow(chipLook(look, context).label); });
-  layout->addWidget(now);
-  layout->addSpacing(12);
-  QLabel* body = core::dialogBody(context, [](const l10n::AppLocalizations& l) { return l.compSyncHowBody(); });
-  body->setObjectName(QStringLiteral("compSyncHowBody"));
-  layout->addWidget(body);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); },
-                                            QVariant(true), QStringLiteral("compSyncHowOk")));
-  layout->addLayout(buttons);
-  core::showAppDialog(context, content);
-}
-
-// The climber's sync state as an icon on a tint of its colour; a tap sends again and explains.
-class SyncChip final : public platform::state::ConsumerWidget {
- public:
-  explicit SyncChip(ClimberAttemptsArgs args) : args_(std::move(args)) {
-    setObjectName(QStringLiteral("compLiveSyncChip"));
-    setFixedSize(36, 30);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    blend_ = new platform::ui::Animation(this);
-    connect(blend_, &platform::ui::Animation::valueChanged, this, [this](double t) {
-      colour_ = QColor::fromRgbF(float(from_.redF() + (target_.redF() - from_.redF()) * t),
-                                 float(from_.greenF() + (target_.greenF() - from_.greenF()) * t),
-                                 float(from_.blueF() + (target_.blueF() - from_.blueF()) * t),
-                                 float(from_.alphaF() + (target_.alphaF() - from_.alphaF()) * t));
-      update();
-    });
-    core::onLanguageChange(this, [this] { widgetRef().scheduleRefresh(); });
-    core::onThemeChange(this, [this] { widgetRef().scheduleRefresh(); });
-  }
-  SyncChipLook look() const { return look_; }
-
- protected:
-  void refresh(platform::state::WidgetRef& ref) override {
-    if (!ref.container()) return;
-    const ScorecardSyncState state = ref.watch(scorecardSyncProvider(args_));
-    platform::async::Scheduler& s = platform::async::defaultScheduler();
-    const bool pending = state.status == ScorecardSyncStatus::pending;
-    if (pending && !ticker_.isSet())
-      ticker_ = platform::async::ScopedTimer(s, s.every(2s, [this] { widgetRef().scheduleRefresh(); }));
-    else if (!pending && ticker_.isSet())
-      ticker_.cancel();
-    const bool* connected = ref.watch(core::serverConnectionProvider).valueOrNull();
-    look_ = syncChipLookOf(state, s.now(), !connected || *connected);
-    const ChipLook shown = chipLook(look_, this);
-    if (shown.colour != target_) {
-      // A change of state blends over 220 ms.
-      from_ = target_.isValid() ? colour_ : shown.colour;
-      target_ = shown.colour;
-      blend_->start(0, 1, 220);
-    }
-    icon_ = shown.icon;
-    setToolTip(shown.label);
-    setAccessibleName(shown.label);
-    setProperty("chipLook", int(look_));
-    update();
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(core::withOpacity(colour_, 0.12));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 20, 20);
-    platform::ui::Icon(icon_, 18, colour_).paint(p, QRect((width() - 18) / 2, (height() - 18) / 2, 18, 18));
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (rect().contains(event->position().toPoint())) tap();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
-      tap();
-    else
-      ConsumerWidget::keyPressEvent(event);
-  }
-
- private:
-  void tap() {
-    platform::state::ProviderContainer* c = widgetRef().container();
-    if (!c) return;
-    c->notifier(scorecardSyncProvider(args_)).retry();
-    showSyncHowDialog(this, look_);
-  }
-
-  ClimberAttemptsArgs args_;
-  SyncChipLook look_ = SyncChipLook::saving;
-  platform::ui::Animation* blend_;
-  QColor from_, target_;
-  QColor colour_;
-  QString icon_ = QStringLiteral("cloud_upload");
-  platform::async::ScopedTimer ticker_;
-};
 
 // Asks whether the climber is done; the button that says so waits three seconds.
 class FinishConfirm final : public QWidget {
@@ -335,13 +95,6 @@ class FinishConfirm final : public QWidget {
   platform::async::ScopedTimer ticker_;
 };
 
-bool sameBoulders(const QList<CompetitionBoulder>& a, const QList<CompetitionBoulder>& b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (a[i].id != b[i].id || a[i].toMap() != b[i].toMap()) return false;
-  return true;
-}
-
 QString tabLabel(CompLiveTab tab, bool ended, const l10n::AppLocalizations& l) {
   switch (tab) {
     case CompLiveTab::ranking:
@@ -355,136 +108,6 @@ QString tabLabel(CompLiveTab tab, bool ended, const l10n::AppLocalizations& l) {
 }
 
 }  // namespace
-
-SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow, bool connected) {
-  switch (state.status) {
-    case ScorecardSyncStatus::synced:
-      return connected ? SyncChipLook::saved : SyncChipLook::offline;
-    case ScorecardSyncStatus::error:
-      return SyncChipLook::error;
-    case ScorecardSyncStatus::pending:
-      if (state.pendingSince &&
-          state.pendingSince->msecsTo(deviceNow) > std::chrono::milliseconds(kOfflineAfter).count())
-        return SyncChipLook::offline;
-      break;
-    case ScorecardSyncStatus::loading:
-      if (!connected) return SyncChipLook::offline;
-      break;
-  }
-  return SyncChipLook::saving;
-}
-
-// ----- the boulder list
-
-CompLiveBoulderList::CompLiveBoulderList(Change change, QWidget* parent) : QWidget(parent), change_(std::move(change)) {
-  setObjectName(QStringLiteral("compLiveBoulders"));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  stack_ = new QStackedWidget;
-  column->addWidget(stack_);
-  empty_ = waitingView(QStringLiteral("compLiveNoBoulders"),
-                       [](const l10n::AppLocalizations& l) { return l.compNoBouldersYet(); });
-  stack_->addWidget(empty_);
-  list_ = new platform::ui::LazyList;
-  list_->setObjectName(QStringLiteral("compLiveBoulderList"));
-  list_->setLeadingPadding(12);
-  list_->setTrailingPadding(120);
-  list_->setEstimatedItemExtent(CompLiveBody::kRowEstimate);
-  list_->setBuilder([this](int index) { return buildRow(index); });
-  stack_->addWidget(list_);
-}
-
-void CompLiveBoulderList::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  // A wider or narrower window moves the side space of the rows.
-  if (side_ >= 0 && side_ != int(core::contentSidePadding(this))) list_->refreshAll();
-}
-
-QWidget* CompLiveBoulderList::buildRow(int index) {
-  auto* row = new QWidget;
-  auto* layout = new QVBoxLayout(row);
-  const int side = int(core::contentSidePadding(this));
-  side_ = side;
-  if (index == 0) {
-    row->setObjectName(QStringLiteral("compLiveSummaryRow"));
-    layout->setContentsMargins(side, 0, side, 12);
-    QStringList ids;
-    for (const CompetitionBoulder& b : inputs_.boulders) ids.append(b.id);
-    QHash<QString, BoulderAttempt> results;
-    for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it) results.insert(it.key(), it.value());
-    layout->addWidget(new CompStatusSummary(CompStatusSummary::count(ids, results)));
-    return row;
-  }
-  const CompetitionBoulder& boulder = inputs_.boulders.at(index - 1);
-  row->setObjectName(QStringLiteral("compLiveRow_") + boulder.id);
-  layout->setContentsMargins(side, 0, side, 12);
-  BoulderLiveTile::Inputs in;
-  in.boulder = boulder;
-  if (auto it = inputs_.results.constFind(boulder.id); it != inputs_.results.cend()) in.stored = *it;
-  in.competitionId = inputs_.args.competitionId;
-  in.uid = inputs_.args.uid;
-  in.climberName = inputs_.climberName;
-  in.enabled = inputs_.enabled;
-  in.showGrades = inputs_.showGrades;
-  in.showDescription = inputs_.showDescription;
-  in.showTags = inputs_.showTags;
-  in.showAuthors = inputs_.showAuthors;
-  in.fallbackAuthor = inputs_.creatorName;
-  in.highlighted = inputs_.highlighted == boulder.id;
-  const Change change = change_;
-  auto* tile = new BoulderLiveTile(in, [change](BoulderAttempt attempt) -> Task<void> {
-    if (change) change(attempt);
-    co_return;
-  });
-  layout->addWidget(tile);
-  return row;
-}
-
-void CompLiveBoulderList::setInputs(Inputs inputs) {
-  const bool rebuild = !sameBoulders(inputs.boulders, inputs_.boulders) || inputs.showGrades != inputs_.showGrades ||
-                       inputs.showDescription != inputs_.showDescription || inputs.showTags != inputs_.showTags ||
-                       inputs.showAuthors != inputs_.showAuthors || inputs.creatorName != inputs_.creatorName ||
-                       list_->itemCount() != int(inputs.boulders.size()) + 1;
-  inputs_ = std::move(inputs);
-  stack_->setCurrentWidget(inputs_.boulders.isEmpty() ? empty_ : static_cast<QWidget*>(list_));
-  if (rebuild) {
-    list_->setItemCount(int(inputs_.boulders.size()) + 1);
-    list_->refreshAll();
-    return;
-  }
-  // The same boulders: the built tiles take the new results, the enabled flag and the highlight.
-  if (QWidget* summaryRow = list_->itemWidget(0)) {
-    if (auto* summary = summaryRow->findChild<CompStatusSummary*>()) {
-      QStringList ids;
-      for (const CompetitionBoulder& b : inputs_.boulders) ids.append(b.id);
-      QHash<QString, BoulderAttempt> results;
-      for (auto it = inputs_.results.cbegin(); it != inputs_.results.cend(); ++it) results.insert(it.key(), it.value());
-      summary->setCounts(CompStatusSummary::count(ids, results));
-    }
-  }
-  for (int i = 0; i < int(inputs_.boulders.size()); ++i) {
-    QWidget* row = list_->itemWidget(i + 1);
-    auto* tile = row ? row->findChild<BoulderLiveTile*>() : nullptr;
-    if (!tile) continue;
-    BoulderLiveTile::Inputs in = tile->inputs();
-    const QString& id = inputs_.boulders.at(i).id;
-    auto it = inputs_.results.constFind(id);
-    in.stored = it != inputs_.results.cend() ? std::optional<BoulderAttempt>(*it) : std::nullopt;
-    in.climberName = inputs_.climberName;
-    in.enabled = inputs_.enabled;
-    in.highlighted = inputs_.highlighted == id;
-    tile->setInputs(in);
-  }
-}
-
-QWidget* CompLiveBoulderList::builtTile(const QString& boulderId) const {
-  for (int i = 0; i < int(inputs_.boulders.size()); ++i) {
-    if (inputs_.boulders.at(i).id != boulderId) continue;
-    QWidget* row = list_->itemWidget(i + 1);
-    return row ? row->findChild<BoulderLiveTile*>() : nullptr;
-  }
-  return nullptr;
-}
 
 // ----- the scoring body
 
@@ -510,16 +133,16 @@ CompLiveBody::CompLiveBody(CompetitionEntity competition, QString uid, QWidget* 
   above_->setContentsMargins(0, 0, 0, 0);
   above_->setSpacing(0);
   column->addLayout(above_);
-  pausedBanner_ = new InfoBanner(QStringLiteral("compLivePaused"), QStringLiteral("pause"),
-                                 [](const l10n::AppLocalizations& l) { return l.compPausedBanner(); });
-  timeUpBanner_ = new InfoBanner(QStringLiteral("compLiveTimeUp"), QStringLiteral("timer_off"),
-                                 [](const l10n::AppLocalizations& l) { return l.compTimeUpBanner(); });
-  syncProblem_ = new SyncProblemBanner([this] {
+  pausedBanner_ = infoBanner(QStringLiteral("compLivePaused"), QStringLiteral("pause"),
+                             [](const l10n::AppLocalizations& l) { return l.compPausedBanner(); });
+  timeUpBanner_ = infoBanner(QStringLiteral("compLiveTimeUp"), QStringLiteral("timer_off"),
+                             [](const l10n::AppLocalizations& l) { return l.compTimeUpBanner(); });
+  syncProblem_ = syncProblemBanner([this] {
     if (platform::state::ProviderContainer* c = widgetRef().container())
       c->notifier(scorecardSyncProvider(args_)).retry();
   });
-  lockedBanner_ = new InfoBanner(QStringLiteral("compLiveLocked"), QStringLiteral("lock"),
-                                 [](const l10n::AppLocalizations& l) { return l.compLockedBanner(); });
+  lockedBanner_ = infoBanner(QStringLiteral("compLiveLocked"), QStringLiteral("lock"),
+                             [](const l10n::AppLocalizations& l) { return l.compLockedBanner(); });
   for (QWidget* banner : {pausedBanner_, timeUpBanner_, syncProblem_, lockedBanner_}) {
     banner->hide();
     above_->addWidget(banner);
@@ -592,20 +215,7 @@ std::optional<CompLiveTab> CompLiveBody::currentTab() const {
 void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
   platform::state::ProviderContainer* container = ref.container();
   if (!container) return;
-  if (!wakeLock_) {
-    // On while the body is open, off when it closes.
-    wakeLock_ = container->read(core::wakeLockProvider);
-    if (wakeLock_) {
-      wakeHeld_ = true;
-      platform::async::detach([](std::shared_ptr<platform::device::WakeLock> lock) -> Task<void> {
-        try {
-          co_await lock->enable();
-        } catch (...) {
-          // A display that may sleep is no reason to stop scoring.
-        }
-      }(wakeLock_));
-    }
-  }
+  holdDisplayAwake(*container);
   const ScorecardSyncState sync = ref.watch(scorecardSyncProvider(args_));
   const auto boulders = ref.watch(competitionBouldersProvider(comp_.id));
   const std::optional<QString> mapUrl = ref.watch(compMapUrlProvider(comp_.id));
@@ -628,8 +238,37 @@ void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
 
   bar_->setTitle(core::CensorContext::censor(this, comp_.name));
   rebuildActions();
+  showAbove();
 
-  // Above the body.
+  // The boulders, also for the map.
+  QList<CompetitionBoulder> complete;
+  if (const QList<CompetitionBoulder>* list = boulders.valueOrNull())
+    for (const CompetitionBoulder& b : *list)
+      if (!b.incomplete) complete.append(b);
+  showBoulders(boulders, complete, sync);
+  if (state_.showMap) showMap(boulders, complete, mapUrl);
+  if (state_.showRanking && state_.started) showRanking();
+
+  if (state_.tabs != tabs_) setTabs(state_.tabs);
+  showPage();
+}
+
+void CompLiveBody::holdDisplayAwake(platform::state::ProviderContainer& container) {
+  if (wakeLock_) return;
+  // On while the body is open, off when it closes.
+  wakeLock_ = container.read(core::wakeLockProvider);
+  if (!wakeLock_) return;
+  wakeHeld_ = true;
+  platform::async::detach([](std::shared_ptr<platform::device::WakeLock> lock) -> Task<void> {
+    try {
+      co_await lock->enable();
+    } catch (...) {
+      // A display that may sleep is no reason to stop scoring.
+    }
+  }(wakeLock_));
+}
+
+void CompLiveBody::showAbove() {
   if (state_.countdown) {
     const QDateTime end = *comp_.plannedEndAt();
     if (!countdown_) {
@@ -649,12 +288,10 @@ void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
   syncProblem_->setVisible(state_.syncProblem);
   lockedBanner_->setVisible(state_.lockedBanner);
   finishRow_->setVisible(state_.finishButton);
+}
 
-  // The boulders, also for the map.
-  QList<CompetitionBoulder> complete;
-  if (const QList<CompetitionBoulder>* list = boulders.valueOrNull())
-    for (const CompetitionBoulder& b : *list)
-      if (!b.incomplete) complete.append(b);
+void CompLiveBody::showBoulders(const Boulders& boulders, const QList<CompetitionBoulder>& complete,
+                                const ScorecardSyncState& sync) {
   if (boulders.valueOrNull()) {
     CompLiveBoulderList::Inputs in;
     in.boulders = complete;
@@ -678,44 +315,40 @@ void CompLiveBody::refresh(platform::state::WidgetRef& ref) {
       bouldersPane_->setCurrentWidget(bouldersError_);
     }
   }
+}
 
-  // The map, with the same boulders.
-  if (state_.showMap) {
-    if (!mapPane_) {
-      mapPane_ = new core::PageStack;
-      mapPane_->setObjectName(QStringLiteral("compLiveMapPane"));
-      mapPane_->showBody(QStringLiteral("loading"), core::centredLoader());
-      pages_->addWidget(mapPane_);
-    }
-    if (boulders.valueOrNull()) {
-      if (!map_ || mapUrl_ != *mapUrl) {
-        mapUrl_ = *mapUrl;
-        map_ = new CompLiveMapView(mapUrl_, complete, args_, comp_.showGrades,
-                                   [this](const CompetitionBoulder& b) { jumpToBoulder(b); });
-        map_->setObjectName(QStringLiteral("compLiveMap"));
-        mapPane_->showBody(QStringLiteral("map"), map_);
-      } else {
-        map_->setBoulders(complete);
-      }
-    } else if (boulders.hasError() && mapPane_->state() != QStringLiteral("error")) {
-      map_ = nullptr;
-      mapPane_->showBody(QStringLiteral("error"), new core::AsyncErrorView(boulders.error()));
-    }
+void CompLiveBody::showMap(const Boulders& boulders, const QList<CompetitionBoulder>& complete,
+                           const std::optional<QString>& mapUrl) {
+  if (!mapPane_) {
+    mapPane_ = new core::PageStack;
+    mapPane_->setObjectName(QStringLiteral("compLiveMapPane"));
+    mapPane_->showBody(QStringLiteral("loading"), core::centredLoader());
+    pages_->addWidget(mapPane_);
   }
-
-  // The ranking.
-  if (state_.showRanking && state_.started) {
-    if (!ranking_) {
-      ranking_ = new CompLeaderboardView(comp_, comp_.id, uid_, 120);
-      ranking_->setObjectName(QStringLiteral("compLiveRanking"));
-      pages_->addWidget(ranking_);
+  if (boulders.valueOrNull()) {
+    if (!map_ || mapUrl_ != *mapUrl) {
+      mapUrl_ = *mapUrl;
+      map_ = new CompLiveMapView(mapUrl_, complete, args_, comp_.showGrades,
+                                 [this](const CompetitionBoulder& b) { jumpToBoulder(b); });
+      map_->setObjectName(QStringLiteral("compLiveMap"));
+      mapPane_->showBody(QStringLiteral("map"), map_);
     } else {
-      ranking_->setCompetition(comp_);
+      map_->setBoulders(complete);
     }
+  } else if (boulders.hasError() && mapPane_->state() != QStringLiteral("error")) {
+    map_ = nullptr;
+    mapPane_->showBody(QStringLiteral("error"), new core::AsyncErrorView(boulders.error()));
   }
+}
 
-  if (state_.tabs != tabs_) setTabs(state_.tabs);
-  showPage();
+void CompLiveBody::showRanking() {
+  if (!ranking_) {
+    ranking_ = new CompLeaderboardView(comp_, comp_.id, uid_, 120);
+    ranking_->setObjectName(QStringLiteral("compLiveRanking"));
+    pages_->addWidget(ranking_);
+  } else {
+    ranking_->setCompetition(comp_);
+  }
 }
 
 void CompLiveBody::rebuildActions() {
@@ -801,7 +434,7 @@ void CompLiveBody::scrollAttempt(int index, QString boulderId, int attempt) {
     return;
   }
   if (index < 0 || !list->isVisible()) return;
-  list->jumpTo(std::clamp(double(index) * kRowEstimate, 0.0, std::max(0.0, list->maxPosition())));
+  list->jumpTo(std::clamp(double(index) * CompLiveBoulderList::kRowEstimate, 0.0, std::max(0.0, list->maxPosition())));
   if (attempt + 1 >= kScrollAttempts) return;
   platform::async::frameHooks().addPostFrameCallback([this, alive = lifetime_.token(), index, boulderId, attempt] {
     if (alive) scrollAttempt(index, boulderId, attempt + 1);
@@ -833,8 +466,8 @@ CompLegacyResults::CompLegacyResults(const CompetitionEntity& competition, const
   bar_->setObjectName(QStringLiteral("compLegacyBar"));
   bar_->setBackFallback(QStringLiteral("/home"));
   column->addWidget(bar_);
-  banner_ = new InfoBanner(QStringLiteral("compLegacyReadOnly"), QStringLiteral("info"),
-                           [](const l10n::AppLocalizations& l) { return l.compLegacyReadOnly(); });
+  banner_ = infoBanner(QStringLiteral("compLegacyReadOnly"), QStringLiteral("info"),
+                       [](const l10n::AppLocalizations& l) { return l.compLegacyReadOnly(); });
   column->addWidget(banner_);
   // Without the competition the ranking is never frozen here.
   column->addWidget(new CompLeaderboardView(std::nullopt, competition.id, uid, 24), 1);

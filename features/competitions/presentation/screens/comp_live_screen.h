@@ -23,9 +23,11 @@
 #include "features/competitions/domain/competition_entity.h"
 #include "features/competitions/domain/scoring.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
+#include "features/competitions/presentation/screens/comp_live_boulder_list.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
+#include "platform/state/async_value.h"
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
@@ -40,6 +42,9 @@ class PageStack;
 namespace dorv::platform::device {
 class WakeLock;
 }
+namespace dorv::platform::state {
+class ProviderContainer;
+}
 namespace dorv::platform::ui {
 class LazyList;
 class TabBar;
@@ -52,60 +57,12 @@ class CompLiveMapView;
 class CountdownTimerBar;
 struct ScorecardSyncState;
 
-// The sync chip's four looks.
-enum class SyncChipLook { saved, error, offline, saving };
-// Saved when synchronised, the error when sending fails, offline once a change has waited more
-// than 6 s on the device clock, else saving. Without a connection to the server nothing is on it
-// for sure: a synchronised or loading scorecard shows offline too.
-SyncChipLook syncChipLookOf(const ScorecardSyncState& state, const QDateTime& deviceNow, bool connected = true);
-
-// The boulders of the scoring body: the status summary, then one tile per boulder, built lazily.
-class CompLiveBoulderList final : public QWidget {
-  Q_OBJECT
- public:
-  struct Inputs {
-    QList<CompetitionBoulder> boulders;
-    QMap<QString, BoulderAttempt> results;
-    ClimberAttemptsArgs args;
-    QString climberName;
-    bool enabled = false;
-    bool showGrades = false;
-    bool showDescription = false;
-    bool showTags = false;
-    bool showAuthors = false;
-    QString creatorName;
-    std::optional<QString> highlighted;
-  };
-  using Change = std::function<void(const BoulderAttempt&)>;
-
-  explicit CompLiveBoulderList(Change change, QWidget* parent = nullptr);
-  void setInputs(Inputs inputs);
-  const Inputs& inputs() const { return inputs_; }
-  platform::ui::LazyList* list() const { return list_; }
-  // The tile of the boulder when it is built.
-  QWidget* builtTile(const QString& boulderId) const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QWidget* buildRow(int index);
-
-  Inputs inputs_;
-  Change change_;
-  int side_ = -1;  // the side space the built rows have
-  QStackedWidget* stack_;
-  QWidget* empty_;
-  platform::ui::LazyList* list_;
-};
-
 // The scoring body of a competition of the scorecard model.
 class CompLiveBody final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   static constexpr std::chrono::milliseconds kHighlight{2400};
   static constexpr int kScrollAttempts = 9;
-  static constexpr int kRowEstimate = 380;
 
   CompLiveBody(CompetitionEntity competition, QString uid, QWidget* parent = nullptr);
   ~CompLiveBody() override;
@@ -123,6 +80,16 @@ class CompLiveBody final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
 
  private:
+  using Boulders = platform::state::AsyncValue<QList<CompetitionBoulder>>;
+
+  // The sections of refresh.
+  void holdDisplayAwake(platform::state::ProviderContainer& container);
+  void showAbove();
+  void showBoulders(const Boulders& boulders, const QList<CompetitionBoulder>& complete,
+                    const ScorecardSyncState& sync);
+  void showMap(const Boulders& boulders, const QList<CompetitionBoulder>& complete,
+               const std::optional<QString>& mapUrl);
+  void showRanking();
   void armTimeUp();
   void setTabs(const QList<CompLiveTab>& tabs);
   void showPage();
