@@ -18,7 +18,12 @@
 // thumb_MB (the decoded thumbnails the loader's memory cache holds after the pass) and
 // rss_delta_MB (the resident size from before the first frame to after the pass; _held_ once the
 // allocator has given back what was freed), rss_peak_delta_MB (the most it grew during the pass),
-// cards_alive_max (the most cards alive at one step).
+// cards_alive_max (the most cards alive at one step). The allocator's own figures (mallinfo2, over
+// every thread's arena): malloc_peak_delta_MB (the most it took from the system more than before
+// the pass, sampled after each step), malloc_in_use_peak_delta_MB and malloc_in_use_delta_MB (the
+// most in use and what is in use after the pass, more than before), malloc_free_held_MB (freed but
+// kept by the allocator after the pass) and malloc_free_held_trimmed_MB (the same after
+// malloc_trim).
 // Run: build/ci/bench/bench --benchmark_filter=RouteCardList
 #include <benchmark/benchmark.h>
 
@@ -111,6 +116,20 @@ double peakMB() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
   return 0;
+}
+
+// What the allocator has of the system (its arenas and mapped blocks) and what of that is in use,
+// summed over every thread's arena.
+struct MallocFigures {
+  double systemMB = 0;
+  double inUseMB = 0;
+  double freeHeldMB() const { return systemMB - inUseMB; }
+};
+
+MallocFigures mallocFigures() {
+  const struct mallinfo2 m = mallinfo2();
+  const double mb = 1024.0 * 1024.0;
+  return {double(m.arena + m.hblkhd) / mb, double(m.uordblks + m.hblkhd) / mb};
 }
 
 void resetPeakMB() {
@@ -262,6 +281,7 @@ struct PassFigures {
   double renderMs = 0;
   std::vector<double> frameMs;
   int cardsAliveMax = 0;
+  MallocFigures mallocPeak;  // the most of each figure at the end of a step
 };
 
 // From the top to the end of the list, one viewport per step; each step waits for the thumbnails
@@ -286,6 +306,9 @@ PassFigures scrollThrough(QWidget& window, platform::ui::LazyList& list, const s
     const double ms = double(t.nsecsElapsed()) / 1e6;
     f.frameMs.push_back(ms);
     f.cardsAliveMax = std::max(f.cardsAliveMax, int(window.findChildren<routes::RouteCard*>().size()));
+    const MallocFigures m = mallocFigures();
+    f.mallocPeak.systemMB = std::max(f.mallocPeak.systemMB, m.systemMB);
+    f.mallocPeak.inUseMB = std::max(f.mallocPeak.inUseMB, m.inUseMB);
     f.totalMs += ms;
     ++f.frames;
   };
@@ -371,6 +394,7 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
       return;
     }
     const double rssBefore = residentMB();
+    const MallocFigures mallocBefore = mallocFigures();
     resetPeakMB();
     state.ResumeTiming();
 
@@ -386,8 +410,14 @@ void BM_RouteCardList_Scroll(benchmark::State& state) {
     state.counters["rss_delta_MB"] = residentMB() - rssBefore;
     // What the allocator keeps of memory already freed (the decoders' full-size scratch on the
     // worker threads) is given back first: what is left is held.
+    const MallocFigures mallocAfter = mallocFigures();
+    state.counters["malloc_peak_delta_MB"] = f.mallocPeak.systemMB - mallocBefore.systemMB;
+    state.counters["malloc_in_use_peak_delta_MB"] = f.mallocPeak.inUseMB - mallocBefore.inUseMB;
+    state.counters["malloc_in_use_delta_MB"] = mallocAfter.inUseMB - mallocBefore.inUseMB;
+    state.counters["malloc_free_held_MB"] = mallocAfter.freeHeldMB();
     malloc_trim(0);
     state.counters["rss_delta_held_MB"] = residentMB() - rssBefore;
+    state.counters["malloc_free_held_trimmed_MB"] = mallocFigures().freeHeldMB();
     state.counters["rows"] = list->rowCount();
     scope.reset();
     images.reset();

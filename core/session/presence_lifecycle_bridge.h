@@ -1,5 +1,6 @@
 // Keeps the presence service in step with the application's lifecycle for as long as it lives:
-// started when made, every lifecycle change passed on unchanged, stopped when destroyed.
+// started on the turn after the next frame (the first screen's, at start-up), every lifecycle
+// change passed on unchanged, stopped when destroyed.
 //
 // The lifecycle comes from the device layer's QtAppLifecycle, which maps Qt's states so:
 //   Qt::ApplicationActive                         -> resumed
@@ -12,6 +13,8 @@
 #include <QObject>
 
 #include "core/network/presence_service.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/scheduler.h"
 #include "platform/async/subscription.h"
 
 namespace dorv::platform::device {
@@ -29,6 +32,10 @@ class PresenceLifecycleBridge final : public QObject {
  private:
   std::unique_ptr<platform::device::AppLifecycle> own_;
   platform::async::Subscription subscription_;
+  platform::async::Scheduler& scheduler_;
+  platform::async::ScopedTimer start_;
+  bool started_ = false;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::core

@@ -327,8 +327,25 @@ AccountService::IdpIdentity AccountService::verifyIdpToken(const QString& provid
   return IdpIdentity{identity->subject, identity->name, identity->email, false, false};
 }
 
+std::optional<QJsonObject> AccountService::signedClaims(const QString& token) const {
+  {
+    const std::lock_guard lock(signedMutex_);
+    if (const auto it = signed_.constFind(token); it != signed_.constEnd()) return *it;
+  }
+  ++signatureChecks_;
+  std::optional<QJsonObject> claims = decodeVerifiedJwt(token, signingKey());
+  // Only what the key accepted is kept; the claims' times and the account's standing are checked
+  // on every use. The tokens of a few sessions at a time: a bound keeps old ones from piling up.
+  if (claims) {
+    const std::lock_guard lock(signedMutex_);
+    if (signed_.size() >= 256) signed_.clear();
+    signed_.insert(token, *claims);
+  }
+  return claims;
+}
+
 VerifiedIdToken AccountService::verifyIdToken(const QString& idToken) const {
-  const auto claims = decodeVerifiedJwt(idToken, signingKey());
+  const auto claims = signedClaims(idToken);
   if (!claims) refuse("invalid-user-token", QStringLiteral("The ID token is malformed or its signature is wrong."));
   if (claims->value("typ").toString() != QLatin1String("id") || claims->value("aud").toString() != options_.projectId ||
       claims->value("iss").toString() != idTokenIssuer())

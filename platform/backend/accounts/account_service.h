@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -118,6 +119,8 @@ class AccountService {
   // Loaded (or made) the first time a token is signed or checked, not when the service starts.
   const SigningKey& signingKey() const;
   qint64 nowMs() const { return options_.nowMs(); }
+  // How many token signatures were checked with the key (a token seen before is not checked again).
+  int signatureChecks() const { return signatureChecks_.load(); }
 
   // The audience and issuer of relay tokens (so tests can forge near-misses).
   QString relayAudience() const;
@@ -168,6 +171,13 @@ class AccountService {
   void forgetStanding(const QString& uid) const;
   mutable std::mutex standingMutex_;
   mutable QHash<QString, Standing> standings_;
+
+  // The claims of tokens whose signature the key accepted, by the whole token: a client sends the
+  // same token with every request until it is renewed.
+  std::optional<QJsonObject> signedClaims(const QString& token) const;
+  mutable std::mutex signedMutex_;
+  mutable QHash<QString, QJsonObject> signed_;
+  mutable std::atomic<int> signatureChecks_{0};
 };
 
 // True for an e-mail of the plain form local@domain.tld without blanks or control characters.

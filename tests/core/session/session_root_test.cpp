@@ -9,6 +9,7 @@
 #include "core/session/session_root.h"
 #include "platform/device/app_lifecycle.h"
 #include "tests/core/app/shell_fixture.h"
+#include "tests/core/data/fake_data_backend.h"
 
 namespace dorv::core::test {
 namespace {
@@ -135,6 +136,8 @@ TEST_F(SessionRootTest, TheCoverColourFollowsTheStoredThemeMode) {
 TEST_F(SessionRootTest, PresenceFollowsTheLifecycle) {
   {
     auto root = makeRoot();
+    frames.endFrame();
+    fake.flush();
     EXPECT_TRUE(PresenceService::instance().isStarted());
     lifecycle.set(platform::device::AppLifecycleState::hidden);
     EXPECT_EQ(PresenceService::instance().lastLifecycleState(), platform::device::AppLifecycleState::hidden);
@@ -142,6 +145,38 @@ TEST_F(SessionRootTest, PresenceFollowsTheLifecycle) {
     EXPECT_TRUE(PresenceService::instance().isStarted()) << "restarts keep presence running";
   }
   EXPECT_FALSE(PresenceService::instance().isStarted());
+}
+
+// The signed-in user is marked online (a write of their document) only once the first frame is on
+// screen; a root gone before that frame writes nothing at all.
+TEST_F(SessionRootTest, PresenceWritesNothingBeforeTheFirstFrame) {
+  DataBackend& process = DataBackend::process();
+  const DataBackend saved = process;
+  auto signedIn = std::make_shared<test::FakeAuthSource>();
+  signedIn->setUser(test::userOf("alice"));
+  auto documents = std::make_shared<test::FakeDocumentWriter>();
+  process.auth = signedIn;
+  process.documents = documents;
+  auth.setUser(AppUser{"alice", "Alice"});
+  {
+    auto root = makeRoot();
+    fake.flush();
+    EXPECT_TRUE(documents->calls.empty()) << "written before the first frame";
+    EXPECT_FALSE(PresenceService::instance().isStarted());
+  }
+  frames.endFrame();
+  fake.flush();
+  EXPECT_TRUE(documents->calls.empty()) << "a root gone before its frame still started presence";
+  {
+    auto root = makeRoot();
+    frames.endFrame();
+    EXPECT_TRUE(documents->calls.empty()) << "the start waits for the turn after the frame";
+    fake.flush();
+    ASSERT_EQ(documents->calls.size(), 1u);
+    EXPECT_EQ(documents->calls[0]->path, QStringLiteral("users/alice"));
+    EXPECT_TRUE(documents->calls[0]->data.value("isOnline").toBool());
+  }
+  process = saved;
 }
 
 }  // namespace

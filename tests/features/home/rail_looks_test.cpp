@@ -43,6 +43,27 @@ TEST(RailLooksTest, LabelsTakeAtMostTwoLinesCutWithAnEllipsisInEveryLanguage) {
   EXPECT_EQ(organizing.shownLabel().count('\n'), 1);
 }
 
+// The layouts' questions about an item's height and width, and its paints, lay its label out once
+// per width and font.
+TEST(RailLooksTest, ALabelIsLaidOutOncePerWidth) {
+  RailItem item(AppNavDestination{QStringLiteral("Tréningy a výzvy dňa"), QStringLiteral("home"), 0});
+  const int wide = item.widthForWholeLabel();
+  item.resize(wide, item.heightForWidth(wide));
+  (void)item.grab();
+  item.sizeHint();
+  const int first = navLabelLayouts();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(item.widthForWholeLabel(), wide);
+    EXPECT_EQ(item.heightForWidth(wide), item.height());
+    item.sizeHint();
+  }
+  (void)item.grab();
+  EXPECT_EQ(navLabelLayouts(), first) << "the same questions laid the label out again";
+  item.setDestination(AppNavDestination{QStringLiteral("Stena pri okne"), QStringLiteral("home"), 0});
+  item.heightForWidth(wide);
+  EXPECT_EQ(navLabelLayouts(), first + 1) << "a new label is laid out anew";
+}
+
 TEST(RailLooksTest, TheRailShowsTheBlueWordmark) {
   core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
   AppNavRail rail;

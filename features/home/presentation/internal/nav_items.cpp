@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
 #include <QtMath>
 
@@ -23,6 +24,23 @@ constexpr int kLabelPixels = 11;
 constexpr int kLabelGap = 4;
 constexpr double kRadius = 14;
 constexpr int kUsualWidth = 76;  // a rail item in the usual 92-pixel rail
+
+int labelLayouts = 0;
+
+// A label laid out in lines at a width, as platform::ui::elideLines does it. Layouts ask the rail's
+// items for their height at a width many times over and every paint lays the label out again, each
+// a shaping of the text: the answers are kept, by label, font, width and line limit.
+QString laidOutLabel(const QString& label, const QFont& font, int width, int maxLines) {
+  static QHash<QString, QString> laid;
+  QString key = font.key();
+  key += QLatin1Char('\x1f') + font.families().join(QLatin1Char(',')) + QLatin1Char('\x1f') + QString::number(width) +
+         QLatin1Char('\x1f') + QString::number(maxLines) + QLatin1Char('\x1f') + label;
+  if (const auto found = laid.constFind(key); found != laid.cend()) return found.value();
+  // Labels of a few languages, sizes and widths; a bound keeps a long session's from piling up.
+  if (laid.size() >= 4096) laid.clear();
+  ++labelLayouts;
+  return laid.insert(key, platform::ui::elideLines(label, font, width, maxLines)).value();
+}
 
 QColor mix(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -107,7 +125,7 @@ QFont NavEntryButton::labelFont() const {
 }
 
 QString NavEntryButton::shownLabel() const {
-  return platform::ui::elideLines(destination_.label, labelFont(), std::max(1, width() - 8), maxLines_);
+  return laidOutLabel(destination_.label, labelFont(), std::max(1, width() - 8), maxLines_);
 }
 
 void NavEntryButton::paintContent(QPainter& painter, const QRect& box, double lit) {
@@ -122,7 +140,7 @@ void NavEntryButton::paintContent(QPainter& painter, const QRect& box, double li
   }
   const QColor colour = mix(colors_.textMuted, colors_.accent, lit);
   const QFont font = labelFont();
-  const QString label = platform::ui::elideLines(destination_.label, font, std::max(1, box.width() - 8), maxLines_);
+  const QString label = laidOutLabel(destination_.label, font, std::max(1, box.width() - 8), maxLines_);
   const QFontMetrics metrics(font);
   const int lines = std::max(1, static_cast<int>(label.count(QLatin1Char('\n'))) + 1);
   const int contentHeight = kIconSize + 4 + kLabelGap + lines * metrics.height();
@@ -157,6 +175,8 @@ void NavEntryButton::focusOutEvent(QFocusEvent* event) {
   QAbstractButton::focusOutEvent(event);
   update();
 }
+
+int navLabelLayouts() { return labelLayouts; }
 
 // ----- NavItem -----
 
@@ -193,7 +213,7 @@ RailItem::RailItem(AppNavDestination destination, QWidget* parent)
 
 int RailItem::heightForWidth(int width) const {
   const QFont font = labelFont();
-  const QString label = platform::ui::elideLines(destination_.label, font, std::max(1, width - 8), maxLines_);
+  const QString label = laidOutLabel(destination_.label, font, std::max(1, width - 8), maxLines_);
   const int lines = std::max(1, static_cast<int>(label.count(QLatin1Char('\n'))) + 1);
   return 8 + kIconSize + 4 + kLabelGap + lines * QFontMetrics(font).height() + 12;
 }
@@ -205,7 +225,7 @@ int RailItem::widthForWholeLabel() const {
   font.setWeight(QFont::DemiBold);  // the lit item's, the wider
   const QString whole = destination_.label.simplified();
   const auto fits = [&](int width) {
-    const QString laid = platform::ui::elideLines(whole, font, width - 8, 0);
+    const QString laid = laidOutLabel(whole, font, width - 8, 0);
     return laid.count(QLatin1Char('\n')) < maxLines_ &&
            QString(laid).replace(QLatin1Char('\n'), QLatin1Char(' ')) == whole;
   };

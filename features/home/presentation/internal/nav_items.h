@@ -62,6 +62,10 @@ class NavItem final : public NavEntryButton {
   platform::ui::Animation* selection_;
 };
 
+// How often a navigation item's label was laid out in lines rather than taken from the layouts
+// already made (each a shaping of the text).
+int navLabelLayouts();
+
 // The desktop rail's item: a label of up to two lines, and an ink ripple where it was pressed.
 class RailItem final : public NavEntryButton {
   Q_OBJECT

@@ -225,6 +225,24 @@ TEST_P(AccountServiceTest, AccountTokensLoseAccessAtOnceWhenTheAccountIsDisabled
   expectCode([&] { service_->verifyAccountToken(token); }, "user-not-found");
 }
 
+// The signature of a token is checked once, however often the token comes back; its lifetime is
+// checked every time, and a copy with another signature is checked on its own.
+TEST_P(AccountServiceTest, ATokenSeenBeforeIsNotCheckedWithTheKeyAgain) {
+  const auto r = service_->signInWithIdp(kGoogleProviderId, relayToken("A", "a@example.org"));
+  const QString token = r.tokens.idToken;
+  EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid);
+  const int checks = service_->signatureChecks();
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(service_->verifyAccountToken(token).uid, r.account.uid);
+  EXPECT_EQ(service_->signatureChecks(), checks);
+  QString forged = token;
+  const qsizetype last = forged.size() - 2;
+  forged[last] = forged[last] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+  for (int i = 0; i < 2; ++i) expectCode([&] { service_->verifyIdToken(forged); }, "invalid-user-token");
+  EXPECT_EQ(service_->signatureChecks(), checks + 2) << "a refused signature is never taken as checked";
+  fake_.advance(std::chrono::seconds(AccountService::kIdTokenLifetimeS));
+  expectCode([&] { service_->verifyAccountToken(token); }, "user-token-expired");
+}
+
 TEST_P(AccountServiceTest, KeyIsPrivateAndSurvivesARestart) {
   const QString keyFile = dir_.filePath("signing_key.pem");
   auto storedKeys = [&] {
