@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using namespace std::chrono_literals;
@@ -245,4 +245,4 @@ TEST(ControllerWiringTest, WithoutAModelTheDetectButtonOpensTheModulePage) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor
