@@ -22,7 +22,6 @@ namespace dorv::routes::editor {
 
 namespace {
 
-
 // A picture at the size it is drawn, through the photo look: sharpness, shadows and brightness,
 // then the saturation matrix.
 QImage lookedImage(QImage scaled, int saturation, int sharpness, int shadows, int brightness) {
@@ -46,7 +45,6 @@ constexpr double kFocusRadius = 8;
 constexpr double kFocusGrow = 1.35;
 
 }  // namespace
-
 
 // --- zoom -------------------------------------------------------------------------------------
 

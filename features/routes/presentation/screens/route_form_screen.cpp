@@ -69,112 +69,119 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   barRow->setSpacing(kBarActionGap);
   frame_->bar()->setActions({barActions_});
   QVBoxLayout* column = frame_->column();
-  const platform::async::AliveToken alive = lifetime_.token();
-
-  for (Section section : setup_.order) {
-    switch (section) {
-      case Section::photos:
-        photos_ = new editor::SectionSlot(QStringLiteral("routePhotosSection"));
-        column->addWidget(photos_);
-        break;
-      case Section::name: {
-        nameField_ = core::labelledField(
-            &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
-            [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
-        connect(name_, &QLineEdit::textChanged, this, [this] {
-          nameField_->setErrorText(std::nullopt);
-          setError(std::nullopt);
-        });
-        // The random name sits inside the field's end; the text stops short of it.
-        randomName_ = new editor::RandomNameButton(
-            name_,
-            [this, alive] {
-              if (alive) setError(std::nullopt);
-            },
-            name_);
-        randomName_->setObjectName(QStringLiteral("routeRandomName"));
-        name_->setTextMargins(0, 0, editor::RandomNameButton::kSide, 0);
-        name_->setMaxLength(int(kRouteNameMaxLength));
-        name_->installEventFilter(this);
-        column->addWidget(nameField_);
-        break;
-      }
-      case Section::sector:
-        sectorSlot_ = new editor::SectionSlot(QStringLiteral("routeSectorSection"));
-        sectorSlot_->setVisible(false);
-        column->addWidget(sectorSlot_);
-        break;
-      case Section::grade:
-        gradeSlot_ = new editor::SectionSlot(QStringLiteral("routeGradeSlot"));
-        column->addWidget(gradeSlot_);
-        break;
-      case Section::description:
-        column->addWidget(core::labelledArea(
-            &description_, QStringLiteral("routeDescriptionInput"),
-            [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
-            [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
-        description_->setMaxLength(int(kRouteDescriptionMaxLength));
-        break;
-      case Section::coAuthors:
-        coAuthorsSlot_ = new editor::SectionSlot(QStringLiteral("routeCoAuthorsSection"));
-        column->addWidget(coAuthorsSlot_);
-        break;
-      case Section::tags:
-        tagsSlot_ = new editor::SectionSlot(QStringLiteral("routeTagsSlot"));
-        column->addWidget(tagsSlot_);
-        break;
-      case Section::rules:
-        rulesSlot_ = new editor::SectionSlot(QStringLiteral("routeRulesSlot"));
-        // The rule cards are made with their texts: made again in a new language.
-        core::onLanguageOrThemeChange(rulesSlot_, [this] { rebuildRules(); });
-        column->addWidget(rulesSlot_);
-        break;
-      case Section::date:
-        dateSlot_ = new editor::SectionSlot(QStringLiteral("routeDateSection"));
-        column->addWidget(dateSlot_);
-        break;
-      case Section::map:
-        mapSlot_ = new editor::SectionSlot(QStringLiteral("routeMapSlot"));
-        column->addWidget(mapSlot_);
-        break;
-      case Section::visibility:
-        visibilitySlot_ = new editor::SectionSlot(QStringLiteral("routeVisibilitySlot"));
-        // So is the hide-on-create tile.
-        core::onLanguageOrThemeChange(visibilitySlot_, [this] { rebuildVisibility(); });
-        column->addWidget(visibilitySlot_);
-        break;
-      case Section::extras:
-        extrasSlot_ = new editor::SectionSlot(QStringLiteral("routeActionsSlot"));
-        column->addWidget(extrasSlot_);
-        break;
-      case Section::save: {
-        save_ = new core::GradientButton(QString());
-        save_->setObjectName(QStringLiteral("routeSaveButton"));
-        save_->setIconName(QStringLiteral("check"));
-        save_->setMetrics(56, 16, 16, 22, 8);
-        core::bindText(save_, setup_.saveLabel);
-        column->addSpacing(8);
-        column->addWidget(save_);
-        errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
-        errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
-        errorLine_->setWordWrap(true);
-        core::onThemeChange(errorLine_, [this] {
-          QPalette pal = errorLine_->palette();
-          pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
-          errorLine_->setPalette(pal);
-        });
-        errorLine_->hide();
-        column->addWidget(errorLine_);
-        break;
-      }
-    }
-  }
+  for (Section section : setup_.order) addSection(section, column);
   guard_ = new core::LeaveGuard(
       frame_, [this] { return isDirty(); }, [this] { return save(); });
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(guard_);
   setSaving(false);
+}
+
+void RouteFormScreen::addSection(Section section, QVBoxLayout* column) {
+  switch (section) {
+    case Section::photos:
+      photos_ = new editor::SectionSlot(QStringLiteral("routePhotosSection"));
+      column->addWidget(photos_);
+      break;
+    case Section::name:
+      addNameSection(column);
+      break;
+    case Section::sector:
+      sectorSlot_ = new editor::SectionSlot(QStringLiteral("routeSectorSection"));
+      sectorSlot_->setVisible(false);
+      column->addWidget(sectorSlot_);
+      break;
+    case Section::grade:
+      gradeSlot_ = new editor::SectionSlot(QStringLiteral("routeGradeSlot"));
+      column->addWidget(gradeSlot_);
+      break;
+    case Section::description:
+      column->addWidget(core::labelledArea(
+          &description_, QStringLiteral("routeDescriptionInput"),
+          [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
+          [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+      description_->setMaxLength(int(kRouteDescriptionMaxLength));
+      break;
+    case Section::coAuthors:
+      coAuthorsSlot_ = new editor::SectionSlot(QStringLiteral("routeCoAuthorsSection"));
+      column->addWidget(coAuthorsSlot_);
+      break;
+    case Section::tags:
+      tagsSlot_ = new editor::SectionSlot(QStringLiteral("routeTagsSlot"));
+      column->addWidget(tagsSlot_);
+      break;
+    case Section::rules:
+      rulesSlot_ = new editor::SectionSlot(QStringLiteral("routeRulesSlot"));
+      // The rule cards are made with their texts: made again in a new language.
+      core::onLanguageOrThemeChange(rulesSlot_, [this] { rebuildRules(); });
+      column->addWidget(rulesSlot_);
+      break;
+    case Section::date:
+      dateSlot_ = new editor::SectionSlot(QStringLiteral("routeDateSection"));
+      column->addWidget(dateSlot_);
+      break;
+    case Section::map:
+      mapSlot_ = new editor::SectionSlot(QStringLiteral("routeMapSlot"));
+      column->addWidget(mapSlot_);
+      break;
+    case Section::visibility:
+      visibilitySlot_ = new editor::SectionSlot(QStringLiteral("routeVisibilitySlot"));
+      // So is the hide-on-create tile.
+      core::onLanguageOrThemeChange(visibilitySlot_, [this] { rebuildVisibility(); });
+      column->addWidget(visibilitySlot_);
+      break;
+    case Section::extras:
+      extrasSlot_ = new editor::SectionSlot(QStringLiteral("routeActionsSlot"));
+      column->addWidget(extrasSlot_);
+      break;
+    case Section::save:
+      addSaveSection(column);
+      break;
+  }
+}
+
+void RouteFormScreen::addNameSection(QVBoxLayout* column) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  nameField_ = core::labelledField(
+      &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
+      [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+  connect(name_, &QLineEdit::textChanged, this, [this] {
+    nameField_->setErrorText(std::nullopt);
+    setError(std::nullopt);
+  });
+  // The random name sits inside the field's end; the text stops short of it.
+  randomName_ = new editor::RandomNameButton(
+      name_,
+      [this, alive] {
+        if (alive) setError(std::nullopt);
+      },
+      name_);
+  randomName_->setObjectName(QStringLiteral("routeRandomName"));
+  name_->setTextMargins(0, 0, editor::RandomNameButton::kSide, 0);
+  name_->setMaxLength(int(kRouteNameMaxLength));
+  name_->installEventFilter(this);
+  column->addWidget(nameField_);
+}
+
+void RouteFormScreen::addSaveSection(QVBoxLayout* column) {
+  save_ = new core::GradientButton(QString());
+  save_->setObjectName(QStringLiteral("routeSaveButton"));
+  save_->setIconName(QStringLiteral("check"));
+  save_->setMetrics(56, 16, 16, 22, 8);
+  core::bindText(save_, setup_.saveLabel);
+  column->addSpacing(8);
+  column->addWidget(save_);
+  errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
+  errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
+  errorLine_->setWordWrap(true);
+  core::onThemeChange(errorLine_, [this] {
+    QPalette pal = errorLine_->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
+    errorLine_->setPalette(pal);
+  });
+  errorLine_->hide();
+  column->addWidget(errorLine_);
 }
 
 RouteFormScreen::~RouteFormScreen() {
@@ -331,6 +338,36 @@ void RouteFormScreen::rebuildPhotos() {
   types_->setObjectName(QStringLiteral("routeHoldTypes"));
   column->addWidget(types_);
 
+  keepOrMakeEditor();
+  column->addWidget(editor_);
+
+  column->addLayout(photoActions());
+
+  auto* photoRow = new editor::HoldPhotoRow({totalPhotos(), form_.photoIndex,
+                                             [this, alive](int i) {
+                                               if (alive) setPhotoIndex(i);
+                                             },
+                                             controller_});
+  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
+  column->addWidget(photoRow);
+  auto* status = new editor::HoldEditorStatus(controller_);
+  status->setObjectName(QStringLiteral("routeHoldStatus"));
+  column->addWidget(status);
+  if (totalPhotos() >= kMaxPhotos) {
+    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
+    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
+    note->setAlignment(Qt::AlignCenter);
+    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
+    column->addWidget(note);
+  }
+  photos_->setContent(box);
+  rebuildSticky();
+}
+
+// The editor of the current photo: the one shown when the same photo stays current (another was
+// added), with its undo history and zoom, else a new one.
+void RouteFormScreen::keepOrMakeEditor() {
+  const platform::async::AliveToken alive = lifetime_.token();
   if (editor_ && editorKey_ == form_.currentPhotoKey()) {
     // The same photo stays current (another was added): its editor stays, with its undo history
     // and zoom, and moves into the new section.
@@ -361,8 +398,11 @@ void RouteFormScreen::rebuildPhotos() {
     editor_ = new editor::PhotoRouteEditor(std::move(params));
     editor_->setObjectName(QStringLiteral("routePhotoEditor"));
   }
-  column->addWidget(editor_);
+}
 
+// Add a photo, the hold tools and remove the photo, in one row under the editor.
+QHBoxLayout* RouteFormScreen::photoActions() {
+  const platform::async::AliveToken alive = lifetime_.token();
   auto* actions = new QHBoxLayout;
   actions->setSpacing(8);
   const l10n::AppLocalizations& l = core::l10nOf(this);
@@ -391,27 +431,7 @@ void RouteFormScreen::rebuildPhotos() {
       QColor::fromRgba(core::kErrorRed));
   remove->setObjectName(QStringLiteral("routeRemovePhotoButton"));
   actions->addWidget(remove);
-  column->addLayout(actions);
-
-  auto* photoRow = new editor::HoldPhotoRow({totalPhotos(), form_.photoIndex,
-                                             [this, alive](int i) {
-                                               if (alive) setPhotoIndex(i);
-                                             },
-                                             controller_});
-  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
-  column->addWidget(photoRow);
-  auto* status = new editor::HoldEditorStatus(controller_);
-  status->setObjectName(QStringLiteral("routeHoldStatus"));
-  column->addWidget(status);
-  if (totalPhotos() >= kMaxPhotos) {
-    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
-    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
-    note->setAlignment(Qt::AlignCenter);
-    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
-    column->addWidget(note);
-  }
-  photos_->setContent(box);
-  rebuildSticky();
+  return actions;
 }
 
 QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int height) {

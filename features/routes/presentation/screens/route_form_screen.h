@@ -24,6 +24,7 @@
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace dorv::core {
@@ -171,7 +172,16 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // The app bar's actions after the module chip (the hold count on create), in barActions_.
   virtual void rebuildBarActions() {}
 
+  // One section of the setup's order into the form's column: its slot, or the name field with
+  // the random name, or the save button with the error line under it.
+  void addSection(Section section, QVBoxLayout* column);
+  void addNameSection(QVBoxLayout* column);
+  void addSaveSection(QVBoxLayout* column);
+  // The photos section: the hold types, the editor of the current photo, the row of actions, the
+  // photos and the status line.
   void rebuildPhotos();
+  void keepOrMakeEditor();
+  QHBoxLayout* photoActions();
   // The box a tap on which picks the first photo: the add-photo icon of `iconSize` above the
   // screen's `caption`, `height` high.
   QWidget* firstPhotoBox(int iconSize, QLabel* caption, int height);

@@ -32,9 +32,7 @@ std::vector<Hold> holdsOf(const PhotoHolds& photos) {
 }
 
 // Two stored photos and one new file, photo 1 shown; photo 1 has two holds.
-PhotoHolds threePhotos() {
-  return {{"u0", "u1"}, {"f2"}, {hold(0.1, 0), hold(0.2, 1), hold(0.3, 2), hold(0.4, 1)}, 1};
-}
+PhotoHolds threePhotos() { return {{"u0", "u1"}, {"f2"}, {hold(0.1, 0), hold(0.2, 1), hold(0.3, 2), hold(0.4, 1)}, 1}; }
 
 PhotoHolds fivePhotos() { return {{"u0", "u1", "u2"}, {"f3", "f4"}, {hold(0.1, 4)}, 4}; }
 
@@ -61,16 +59,38 @@ TEST(PhotoHoldsTest, OperationsKeepTheHoldsWithTheirPhotos) {
        {"f2"},
        {{0.1, 0}, {0.3, 2}, {0.9, 1}},
        1},
-      {"a file added: the last photo and the current one", threePhotos(),
-       [](PhotoHolds& p) { return p.addPhotoFile("f3"); }, true, {"u0", "u1"}, {"f2", "f3"},
-       {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}}, 3},
-      {"a file added behind the current photo", threePhotos(),
-       [](PhotoHolds& p) { return p.addPhotoFile("f3", false); }, true, {"u0", "u1"}, {"f2", "f3"},
-       {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}}, 1},
-      {"no sixth photo", fivePhotos(), [](PhotoHolds& p) { return p.addPhotoFile("f5"); }, false,
-       {"u0", "u1", "u2"}, {"f3", "f4"}, {{0.1, 4}}, 4},
-      {"no photo without a file", threePhotos(), [](PhotoHolds& p) { return p.addPhotoFile(QString()); }, false,
-       {"u0", "u1"}, {"f2"}, {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}}, 1},
+      {"a file added: the last photo and the current one",
+       threePhotos(),
+       [](PhotoHolds& p) { return p.addPhotoFile("f3"); },
+       true,
+       {"u0", "u1"},
+       {"f2", "f3"},
+       {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}},
+       3},
+      {"a file added behind the current photo",
+       threePhotos(),
+       [](PhotoHolds& p) { return p.addPhotoFile("f3", false); },
+       true,
+       {"u0", "u1"},
+       {"f2", "f3"},
+       {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}},
+       1},
+      {"no sixth photo",
+       fivePhotos(),
+       [](PhotoHolds& p) { return p.addPhotoFile("f5"); },
+       false,
+       {"u0", "u1", "u2"},
+       {"f3", "f4"},
+       {{0.1, 4}},
+       4},
+      {"no photo without a file",
+       threePhotos(),
+       [](PhotoHolds& p) { return p.addPhotoFile(QString()); },
+       false,
+       {"u0", "u1"},
+       {"f2"},
+       {{0.1, 0}, {0.2, 1}, {0.3, 2}, {0.4, 1}},
+       1},
       {"a stored photo removed: its holds go, those after it move up",
        threePhotos(),
        [](PhotoHolds& p) {
