@@ -28,16 +28,6 @@ class FormPageFrame;
 class MaterialIcon;
 }  // namespace dorv::core
 
-namespace dorv::routes::editor {
-class CoAuthorsEditor;
-class HoldToolBar;
-class HoldTypeSelector;
-class PhotoRouteEditor;
-class PhotoRouteEditorController;
-class SectionSlot;
-class StickyHoldTools;
-}  // namespace dorv::routes::editor
-
 namespace dorv::competitions {
 
 class CompetitionGradeSelector;
