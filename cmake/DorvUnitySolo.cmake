@@ -26,10 +26,10 @@ set(DORV_UNITY_SOLO_SOURCES
   features/routes/presentation/editor/hold_editor_painters.cpp  # circle (hold_overlay_painters.cpp)
   features/routes/presentation/widgets/route_community_stats_card.cpp # roundHalfAway, kTrackHeight
   features/routes/presentation/providers/route_sends_providers.cpp      # databaseOf (route_providers.cpp)
-  features/routes/presentation/widgets/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
+  features/routes/presentation/editor/landscape_hold_editor.cpp  # kPanel*, kCountPixels, kTitlePixels
   features/routes/presentation/widgets/route_fullscreen_photo_viewer.cpp  # kLookButtonSize
-  features/routes/presentation/widgets/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
-  features/routes/presentation/widgets/route_author_picker.cpp  # kAvatarRadius, kRowPad*
+  features/routes/presentation/editor/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
+  features/routes/presentation/editor/route_author_picker.cpp  # kAvatarRadius, kRowPad*
   features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
   # generator
   features/generator/presentation/screens/template_editor_screen.cpp  # kAccent, fontOf, iconLabel (generator_screen.cpp)

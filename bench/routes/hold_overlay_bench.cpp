@@ -12,12 +12,13 @@
 
 #include "features/routes/domain/hold_focus.h"
 #include "features/holddetect/domain/hold_outline.h"
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 #include "platform/device/network_image_loader.h"
 
 namespace {
 
 using namespace dorv::routes;
+using namespace dorv::routes::editor;
 
 constexpr QSize kPhoto(2400, 1800);
 

@@ -17,7 +17,7 @@
 #include <QTimer>
 
 #include "bench/support/camera_jpeg.h"
-#include "features/routes/data/photo_cropper.h"
+#include "features/routes/domain/editor/photo_cropper.h"
 #include "platform/async/task.h"
 
 namespace {
@@ -64,7 +64,7 @@ void BM_CropPhotoJpeg24MP(benchmark::State& state) {
     const qint64 before = statusKb("VmRSS:");
     dorv::platform::async::detach([](QByteArray bytes, CropRect r, qint64* size, bool* finished,
                                      QEventLoop* l) -> dorv::platform::async::Task<void> {
-      dorv::platform::async::Task<QByteArray> cropping = dorv::routes::cropPhotoJpeg(std::move(bytes), r);
+      dorv::platform::async::Task<QByteArray> cropping = dorv::routes::editor::cropPhotoJpeg(std::move(bytes), r);
       const QByteArray jpeg = co_await cropping;
       *size = jpeg.size();
       *finished = true;
@@ -85,15 +85,16 @@ BENCHMARK(BM_CropPhotoJpeg24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 // The two halves on one thread: the bounded decode, then the crop, shrink and encode.
 void BM_CropDecode24MP(benchmark::State& state) {
   const QByteArray& photo = photo24MP();
-  const QSize at = dorv::routes::cropDecodeSize({6000, 4000});
-  for (auto _ : state) benchmark::DoNotOptimize(dorv::routes::decodeForCrop(photo, at).constBits());
+  const QSize at = dorv::routes::editor::cropDecodeSize({6000, 4000});
+  for (auto _ : state) benchmark::DoNotOptimize(dorv::routes::editor::decodeForCrop(photo, at).constBits());
 }
 BENCHMARK(BM_CropDecode24MP)->Unit(benchmark::kMillisecond);
 
 void BM_CropEncode24MP(benchmark::State& state) {
-  const QImage decoded = dorv::routes::decodeForCrop(photo24MP(), dorv::routes::cropDecodeSize({6000, 4000}));
+  const QImage decoded =
+      dorv::routes::editor::decodeForCrop(photo24MP(), dorv::routes::editor::cropDecodeSize({6000, 4000}));
   for (auto _ : state)
-    benchmark::DoNotOptimize(dorv::routes::cropEncodeNow(decoded, CropRect::full(), 2400, 88).constData());
+    benchmark::DoNotOptimize(dorv::routes::editor::cropEncodeNow(decoded, CropRect::full(), 2400, 88).constData());
 }
 BENCHMARK(BM_CropEncode24MP)->Unit(benchmark::kMillisecond);
 

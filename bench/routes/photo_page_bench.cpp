@@ -359,15 +359,15 @@ void BM_EditorLasso(benchmark::State& state) {
   const QString path = dir.filePath("wall.png");
   photo.save(path);
   Scope scope;
-  routes::PhotoRouteEditorController controller{routes::HoldDetection{}};
-  routes::PhotoRouteEditor::Params params;
+  routes::editor::PhotoRouteEditorController controller{routes::editor::HoldDetection{}};
+  routes::editor::PhotoRouteEditor::Params params;
   params.file = path;
   params.controller = &controller;
   params.points = spreadHolds(count, 0);
   params.lasso = true;
   params.marking = true;
   params.onChanged = [](QList<RoutePoint>) {};
-  auto* editor = new routes::PhotoRouteEditor(params, &scope.scope);
+  auto* editor = new routes::editor::PhotoRouteEditor(params, &scope.scope);
   scope.scope.resize(600, 450);
   editor->resize(600, 450);
   scope.scope.show();

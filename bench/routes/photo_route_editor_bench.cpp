@@ -33,6 +33,7 @@ namespace {
 
 using namespace dorv;
 using namespace dorv::routes;
+using namespace dorv::routes::editor;
 
 QList<RoutePoint> holds120() {
   QRandomGenerator random(7);

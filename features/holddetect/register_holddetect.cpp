@@ -6,18 +6,18 @@
 #include "features/holddetect/data/hold_module_service.h"
 #include "features/holddetect/presentation/hold_detect_icon.h"
 #include "features/holddetect/presentation/hold_module_widgets.h"
-#include "features/routes/presentation/editor/hold_detection.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "platform/state/consumer_widget.h"
 #include "platform/state/provider_container.h"
 
 namespace dorv::holddetect {
 
-routes::HoldDetection holdDetection() {
-  routes::HoldDetection detection;
+routes::editor::HoldDetection holdDetection() {
+  routes::editor::HoldDetection detection;
   detection.modelPath = [](platform::state::ProviderContainer& container) {
     return container.notifier(holdModuleProvider).modelPath();
   };
-  detection.run = [](QString modelPath, routes::DetectImageSource image, std::function<void(int)> onStage) {
+  detection.run = [](QString modelPath, routes::editor::DetectImageSource image, std::function<void(int)> onStage) {
     return HoldDetectRunner::run(std::move(modelPath), std::move(image), std::move(onStage));
   };
   detection.openModuleInfo = [](QWidget* context) { openHoldModuleInfo(context); };
@@ -37,7 +37,8 @@ void registerHoldDetect() {
   core::ScreenRegistry::add(QStringLiteral("HoldModuleInfoScreen"),
                             [](const core::ScreenArguments&) -> QWidget* { return new HoldModuleInfoScreen; });
   core::SessionOverrides::add(QStringLiteral("holddetect"), [] {
-    return std::vector<platform::state::Override>{routes::holdDetectionProvider.overrideWithValue(holdDetection())};
+    return std::vector<platform::state::Override>{
+        routes::editor::holdDetectionProvider.overrideWithValue(holdDetection())};
   });
 }
 

@@ -4,7 +4,7 @@
 // is made.
 #pragma once
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 struct HoldDetection;
 }
 
@@ -17,7 +17,7 @@ namespace dorv::holddetect {
 void registerHoldDetect();
 // The detection this feature gives the routes feature's editor and forms (what registerHoldDetect
 // binds to routes::holdDetectionProvider).
-routes::HoldDetection holdDetection();
+routes::editor::HoldDetection holdDetection();
 // The engine's channels, for the detector's calls to the native hold detector.
 void setHoldDetectMessenger(platform::engine::ChannelMessenger* messenger);
 

@@ -1,12 +1,14 @@
 #include "features/routes/register_routes.h"
 
 #include "core/router/screen_registry.h"
+#include "core/session/session_overrides.h"
 #include "features/routes/backend/routes_backend.h"
 #include "core/widgets/transitional_screens.h"
 #include "features/routes/presentation/screens/create_route_screen.h"
 #include "features/routes/presentation/screens/edit_route_screen.h"
 #include "features/routes/presentation/screens/route_detail_screen.h"
 #include "features/routes/presentation/screens/route_sends_screen.h"
+#include "features/routes/presentation/editor/co_author_picker.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "features/routes/presentation/providers/route_upload_job.h"
 #include "platform/state/consumer_widget.h"
@@ -51,6 +53,11 @@ void registerRouteForms() {
 
 void registerRoutes() {
   registerRoutesBackend();
+  // The co-author picker checks a refusal with the session's route repository.
+  core::SessionOverrides::add(QStringLiteral("routes.coAuthors"), [] {
+    return std::vector<platform::state::Override>{editor::coAuthorRepositoryProvider.overrideWith(
+        [](platform::state::Ref& ref) { return ref.watch(routeRepositoryProvider); })};
+  });
   // Route saves the program did not finish go on at the next start of their climber.
   registerRouteJob();
   // The route table hands "wallId" and "routeId", and "slug".

@@ -2,7 +2,7 @@
 // between photos, the crop that changes nothing, the refusal the save line shows, the text that
 // tells whether an edit changed anything, when a new route object refills the edit form, the grade
 // and tags a stored route opens with, the feet rule switches and the routes the saves write. The
-// form's state that both screens hold is RouteFormState (screens/route_form_state.h).
+// form's state that both screens hold is RouteFormState (domain/editor/route_form_state.h).
 //
 //   form.points = pointsWithoutPhoto(form.points, current);            // photo removed
 //   const ClimbingRoute local = editedRoute(screenRoute, fields);      // what the edit job writes

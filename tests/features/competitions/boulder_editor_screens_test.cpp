@@ -26,9 +26,9 @@
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_organizer_detail_screen.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
-#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/routes/presentation/editor/hold_choosers.h"
+#include "features/routes/presentation/editor/route_form_parts.h"
+#include "features/routes/presentation/editor/sticky_hold_tools.h"
 #include "platform/docdb/query.h"
 #include "platform/docdb/write.h"
 #include "platform/router/navigator.h"
@@ -367,7 +367,7 @@ TEST_F(BoulderEditorScreensTest, APickedPhotoIsUploadedAndFinishesABoulderOfACom
   scroll->jumpTo(scroll->position() + canvas->mapTo(scroll, QPoint(0, 0)).y());
   settleUi();
   ASSERT_TRUE(page->stickyTools()->showing().visible());
-  auto* stickyTypes = page->stickyTools()->findChild<routes::HoldTypeSelector*>("boulderStickyHoldTypes");
+  auto* stickyTypes = page->stickyTools()->findChild<routes::editor::HoldTypeSelector*>("boulderStickyHoldTypes");
   ASSERT_NE(stickyTypes, nullptr);
   QWidget* topChip = stickyTypes->chip(routes::HoldType::top);
   ASSERT_NE(topChip, nullptr);
@@ -409,7 +409,7 @@ TEST_F(BoulderEditorScreensTest, FivePhotosAreTheMostAndRemovingOneMakesRoomAgai
   auto* note = window.find<QLabel>("boulderMaxPhotosNote");
   ASSERT_NE(note, nullptr);
   EXPECT_EQ(note->text(), en().compMaxPhotos());
-  auto* add = window.find<routes::PhotoActionButton>("boulderAddPhotoButton");
+  auto* add = window.find<routes::editor::PhotoActionButton>("boulderAddPhotoButton");
   ASSERT_NE(add, nullptr);
   EXPECT_FALSE(add->isActive());
   devices_.picker->selections.append(QStringList{photo("sixth.jpg")});
@@ -421,7 +421,7 @@ TEST_F(BoulderEditorScreensTest, FivePhotosAreTheMostAndRemovingOneMakesRoomAgai
   ASSERT_TRUE(press(window, "boulderRemovePhotoButton"));
   EXPECT_EQ(page->model().totalPhotos(), 4);
   EXPECT_EQ(window.find("boulderMaxPhotosNote"), nullptr);
-  EXPECT_TRUE(window.find<routes::PhotoActionButton>("boulderAddPhotoButton")->isActive());
+  EXPECT_TRUE(window.find<routes::editor::PhotoActionButton>("boulderAddPhotoButton")->isActive());
   advanceUi(900ms);
   EXPECT_EQ(serverDocument("competitions/c1/boulders/b1")->data.value("photoUrls").toArray().size(), 4);
 }

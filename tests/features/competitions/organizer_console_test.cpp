@@ -20,7 +20,7 @@
 #include "features/competitions/presentation/organizer/comp_wall_picker_sheet.h"
 #include "features/competitions/presentation/organizer/create_comp_wizard_screen.h"
 #include "features/competitions/utils/password_hash.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/docdb/write.h"

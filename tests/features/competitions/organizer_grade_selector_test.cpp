@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "features/competitions/presentation/organizer/competition_grade_selector.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/presentation/editor/route_form_parts.h"
 #include "tests/support/settle.h"
 
 namespace dorv::competitions {
@@ -25,7 +25,9 @@ struct Selector {
     QTest::mouseClick(chip, Qt::LeftButton);
     return true;
   }
-  routes::RouteScaleToggle* toggle() { return widget.findChild<routes::RouteScaleToggle*>("compGradeScaleToggle"); }
+  routes::editor::RouteScaleToggle* toggle() {
+    return widget.findChild<routes::editor::RouteScaleToggle*>("compGradeScaleToggle");
+  }
   // The grade of the selected chip; empty when none is.
   QString selectedChip() {
     for (QPushButton* chip : widget.findChildren<QPushButton*>())

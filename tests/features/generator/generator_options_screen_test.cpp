@@ -14,7 +14,7 @@
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
 #include "features/generator/presentation/widgets/option_previews.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/presentation/editor/route_form_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "l10n/locale.h"
@@ -207,7 +207,7 @@ TEST_F(GeneratorOptionsScreenTest, TheGradeRangeAndItsScale) {
   EXPECT_EQ(densityRows->rowCount(), 1);
 
   // To V: 15 steps; the Font tab tapped while Font is in use still reports the same settings.
-  auto* scale = window.first<routes::RouteScaleToggle>();
+  auto* scale = window.first<routes::editor::RouteScaleToggle>();
   ASSERT_NE(scale, nullptr);
   auto* fontText = scale->fontTab()->findChild<QLabel*>();
   auto* vText = scale->vTab()->findChild<QLabel*>();
@@ -327,7 +327,7 @@ TEST_F(GeneratorOptionsScaleTest, TheChosenTabsFillSlidesOverTheToggle) {
     window.container().notifier(generatorSettingsProvider).set(s);
   }));
   advanceUi(std::chrono::milliseconds(1000));
-  auto* scale = window.first<routes::RouteScaleToggle>();
+  auto* scale = window.first<routes::editor::RouteScaleToggle>();
   ASSERT_NE(scale, nullptr);
   EXPECT_EQ(scale->fillPosition(), 0);
   QTest::mouseClick(scale->vTab(), Qt::LeftButton, {}, scale->vTab()->rect().center());

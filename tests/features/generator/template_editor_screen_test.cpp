@@ -1118,10 +1118,10 @@ TEST_F(TemplateEditorScreenTest, AStepperValueTakesATypedNumberOfMetres) {
 // feature binds its own.
 class HandDetector {
  public:
-  routes::HoldDetection detection() {
-    routes::HoldDetection d;
+  routes::editor::HoldDetection detection() {
+    routes::editor::HoldDetection d;
     d.modelPath = [this](platform::state::ProviderContainer&) { return model(); };
-    d.run = [this](QString path, routes::DetectImageSource image, std::function<void(int)>) {
+    d.run = [this](QString path, routes::editor::DetectImageSource image, std::function<void(int)>) {
       return run(std::move(path), std::move(image));
     };
     d.openModuleInfo = [this](QWidget*) { ++pages; };
@@ -1139,7 +1139,7 @@ class HandDetector {
 
  private:
   platform::async::Task<std::optional<QString>> model() { co_return QStringLiteral("/modules/hold-detect/holds.bin"); }
-  platform::async::Task<QList<holddetect::ScannedHold>> run(QString path, routes::DetectImageSource image) {
+  platform::async::Task<QList<holddetect::ScannedHold>> run(QString path, routes::editor::DetectImageSource image) {
     ++runs;
     paths.append(path);
     pending = {};
@@ -1166,7 +1166,7 @@ TEST_F(TemplateEditorScreenTest, DetectionMergesTheFoundHoldsAndASecondPressBrin
   loadImagesWith(std::make_shared<PaintedPhotos>());
   HandDetector detector;
   std::vector<platform::state::Override> overrides{
-      routes::holdDetectionProvider.overrideWithValue(detector.detection())};
+      routes::editor::holdDetectionProvider.overrideWithValue(detector.detection())};
   for (auto& o : deviceOverrides()) overrides.push_back(std::move(o));
   ProgramWindow window(
       "/walls/w1/generator/t1/edit", 800, [this] { settleUi(); }, std::move(overrides));
@@ -1229,7 +1229,7 @@ TEST_F(TemplateEditorScreenTest, AFailedOrAbandonedDetectionLeavesTheHoldsAndWit
   HandDetector detector;
   auto withDetector = [&] {
     std::vector<platform::state::Override> overrides{
-        routes::holdDetectionProvider.overrideWithValue(detector.detection())};
+        routes::editor::holdDetectionProvider.overrideWithValue(detector.detection())};
     for (auto& o : deviceOverrides()) overrides.push_back(std::move(o));
     return overrides;
   };

@@ -106,7 +106,7 @@ TEST_F(ShellKeysTest, CtrlZInTheRouteEditorUndoesAsItsUndoButtonDoes) {
   ASSERT_NE(form, nullptr);
   form->addPhotoFile(path);
   settleUi();
-  routes::PhotoRouteEditor* editor = form->photoEditor();
+  routes::editor::PhotoRouteEditor* editor = form->photoEditor();
   ASSERT_NE(editor, nullptr);
   QWidget* canvas = editor->canvas();
   QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->rect().center());

@@ -2,17 +2,20 @@
 // add chip's limit, removal, whom the picker offers and finds, a refused person, a refusal check
 // that cannot be made (nobody added), and pictures of the sheet.
 #include "core/data/database_provider.h"
-#include "features/routes/presentation/widgets/co_author_friends.h"
-#include "features/routes/presentation/widgets/co_author_picker.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/co_author_friends.h"
+#include "features/routes/presentation/editor/co_author_picker.h"
+#include "features/routes/presentation/providers/route_providers.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
 
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/router/app_router.h"
+#include "core/session/session_overrides.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/roles/register_roles.h"
+#include "features/routes/register_routes.h"
 #include "features/routes/domain/route_repository.h"
 #include "platform/async/completer.h"
 #include "platform/device/preferences_store.h"
@@ -34,7 +37,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using platform::async::Stream;
@@ -102,7 +105,9 @@ class CoAuthorsTest : public ::dorv::test::ScreenTest {
         auth::authRepositoryProvider.overrideWithValue(
             std::shared_ptr<auth::AuthRepository>(std::shared_ptr<void>(), repository)),
         core::sharedPreferencesProvider.overrideWithValue(&prefs_), core::routerProvider.overrideWithValue(router_),
-        followingIdsProvider.overrideWith(follows(true)), followerIdsProvider.overrideWith(follows(false))});
+        followingIdsProvider.overrideWith(follows(true)), followerIdsProvider.overrideWith(follows(false)),
+        coAuthorRepositoryProvider.overrideWith(
+            [](platform::state::Ref& ref) { return ref.watch(routeRepositoryProvider); })});
     scope_ = std::make_unique<platform::state::ProviderScope>(std::move(container));
     keep_.push_back(scope_->container().listen(auth::currentUserProvider, [](const auto*, const auto&) {}));
     scope_->resize(420, 760);
@@ -245,6 +250,16 @@ TEST_F(CoAuthorsTest, ARefusalCheckThatCannotBeMadeAddsNobody) {
   EXPECT_FALSE(sheet()->busy()) << "a second try is possible";
 }
 
+// The picker of a session's screens asks the session's route repository whether a person refuses.
+TEST(CoAuthorRepositoryTest, ASessionChecksWithItsRouteRepository) {
+  registerRoutes();
+  auto checks = std::make_shared<PendingChecks>();
+  std::vector<platform::state::Override> overrides = core::SessionOverrides::collect();
+  overrides.push_back(routeRepositoryProvider.overrideWithValue(std::shared_ptr<RouteRepository>(checks)));
+  ProviderContainer session(std::move(overrides));
+  EXPECT_EQ(session.read(coAuthorRepositoryProvider).get(), checks.get());
+}
+
 TEST_F(CoAuthorsTest, ASecondTapWhileTheCheckRunsDoesNothing) {
   const QString me = signInAs("Ada Bell", "ada@example.com");
   users({{"B", "bea"}, {"C", "cyril"}});
@@ -298,4 +313,4 @@ TEST_F(CoAuthorsTest, NobodyToAddAndFailingFollowLists) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

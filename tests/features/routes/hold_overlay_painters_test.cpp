@@ -1,4 +1,4 @@
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 
 #include "features/routes/domain/hold_marks.h"
 #include "features/routes/domain/hold_colours.h"
@@ -13,7 +13,7 @@
 #include <cmath>
 #include <functional>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 using holddetect::ScannedHold;
 
@@ -374,4 +374,4 @@ TEST(EditorPainters, WidthsFollowTheZoom) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

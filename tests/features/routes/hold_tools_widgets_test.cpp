@@ -1,14 +1,14 @@
 // The hold tools as a user meets them: the tool bar and its tiles, the choosers, the photo row, the
 // status block, the sticky bar over a scrolling form and the landscape editor, acted on with
 // mouse and keyboard events; and pictures of them in both themes, narrow and wide.
-#include "features/routes/presentation/widgets/add_photos_icon.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
-#include "features/routes/presentation/widgets/hold_editor_status.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
-#include "features/routes/presentation/widgets/landscape_hold_editor.h"
-#include "features/routes/presentation/widgets/random_name_button.h"
-#include "features/routes/presentation/widgets/route_names_provider.h"
-#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/routes/presentation/editor/add_photos_icon.h"
+#include "features/routes/presentation/editor/hold_choosers.h"
+#include "features/routes/presentation/editor/hold_editor_status.h"
+#include "features/routes/presentation/editor/hold_tool_bar.h"
+#include "features/routes/presentation/editor/landscape_hold_editor.h"
+#include "features/routes/presentation/editor/random_name_button.h"
+#include "features/routes/presentation/editor/route_names_provider.h"
+#include "features/routes/presentation/editor/sticky_hold_tools.h"
 
 #include "core/localization/app_localizations_x.h"
 #include "core/providers/device_providers.h"
@@ -40,7 +40,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 using holddetect::ScannedHold;
 
@@ -674,4 +674,4 @@ TEST_F(HoldToolsTest, AFailingWordListLoadLeavesTheButtonDisabled) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

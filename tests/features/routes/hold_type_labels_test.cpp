@@ -1,11 +1,11 @@
 // Each hold type names itself with its own catalogue text, in the language asked for.
 #include <gtest/gtest.h>
 
-#include "features/routes/presentation/widgets/hold_type_labels.h"
+#include "features/routes/presentation/editor/hold_type_labels.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 TEST(HoldTypeLabels, EveryTypeHasItsOwnLabelInEachLanguage) {
@@ -28,4 +28,4 @@ TEST(HoldTypeLabels, EveryTypeHasItsOwnLabelInEachLanguage) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -48,7 +48,7 @@
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using platform::docdb::Array;
@@ -650,4 +650,4 @@ TEST_F(RouteDetailScreenTest, PicturesOfARouteWithThreePhotosAndTwentyFiveHolds)
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

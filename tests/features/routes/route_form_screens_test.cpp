@@ -26,7 +26,7 @@
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "platform/ui/scrollable.h"
 #include "platform/async/completer.h"
-#include "features/routes/presentation/widgets/photo_crop_button.h"
+#include "features/routes/presentation/editor/photo_crop_button.h"
 #include "app/register_program.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/localization/language_change.h"
@@ -50,19 +50,19 @@
 #include "features/holddetect/register_holddetect.h"
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
-#include "features/routes/presentation/screens/edit_photo_crops.h"
+#include "features/routes/presentation/editor/edit_photo_crops.h"
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/screens/create_route_screen.h"
 #include "features/routes/presentation/screens/edit_route_screen.h"
-#include "features/routes/presentation/widgets/route_author_picker.h"
+#include "features/routes/presentation/editor/route_author_picker.h"
 #include "core/providers/admin_provider.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
-#include "features/routes/presentation/widgets/hold_editor_status.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
-#include "features/routes/presentation/widgets/random_name_button.h"
-#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
+#include "features/routes/presentation/editor/route_form_parts.h"
+#include "features/routes/presentation/editor/hold_choosers.h"
+#include "features/routes/presentation/editor/hold_editor_status.h"
+#include "features/routes/presentation/editor/hold_tool_bar.h"
+#include "features/routes/presentation/editor/random_name_button.h"
+#include "features/routes/presentation/editor/sticky_hold_tools.h"
 #include "platform/ui/scroll_view.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "features/routes/register_routes.h"
@@ -93,7 +93,7 @@
 #include "tests/support/scoped_language.h"
 #include "tests/support/screen_fixture.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using platform::async::test::capture;
@@ -1451,4 +1451,4 @@ TEST_F(RouteFormScreensTest, PicturesOfTheFormsInSlovak) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -6,10 +6,10 @@
 
 #include "core/utils/grade_levels.h"
 #include "features/routes/domain/route_form.h"
-#include "features/routes/presentation/screens/route_form_state.h"
-#include "features/routes/presentation/widgets/route_author_picker.h"
+#include "features/routes/domain/editor/route_form_state.h"
+#include "features/routes/presentation/editor/route_author_picker.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using core::GradeScale;
@@ -429,4 +429,4 @@ TEST(RouteFormEdit, APickedAuthorIsKeptByTheTrimmedNameElseTheEmail) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -1,7 +1,7 @@
 // The two-word route names: the word lists and their gender rules, the draws from a seeded source,
 // and the generator built over the bundled word-list assets.
 #include "features/routes/domain/route_name_generator.h"
-#include "features/routes/presentation/widgets/route_names_provider.h"
+#include "features/routes/presentation/editor/route_names_provider.h"
 
 #include "core/localization/app_strings.h"
 #include "core/utils/random_source.h"
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using G = WordGender;
@@ -197,4 +197,4 @@ TEST(RouteNameGeneratorTest, TheProviderBuildsFromTheAssetsOnAWorker) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -47,7 +47,7 @@
 #include "tests/support/render.h"
 #include "tests/support/scoped_language.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using namespace std::chrono_literals;
@@ -361,4 +361,4 @@ TEST(RoutesRegistrationTest, TheRoutePageAndTheResolverAreRegistered) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

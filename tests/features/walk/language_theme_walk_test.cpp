@@ -125,11 +125,11 @@
 #include "tests/support/legibility.h"
 #include "tests/support/render.h"
 #include "tests/support/settle.h"
-#include "features/routes/presentation/screens/photo_crop_screen.h"
+#include "features/routes/presentation/editor/photo_crop_screen.h"
 #include "platform/router/navigator.h"
 #include "tests/features/routes/crop/photo_crop_jpegs.h"
-#include "features/routes/presentation/widgets/co_author_picker.h"
-#include "features/routes/presentation/widgets/landscape_hold_editor.h"
+#include "features/routes/presentation/editor/co_author_picker.h"
+#include "features/routes/presentation/editor/landscape_hold_editor.h"
 #include "core/assets/assets.h"
 #include "features/friends/presentation/friend_qr_sheet.h"
 #include "features/friends/presentation/friends_toast.h"
@@ -181,8 +181,8 @@ void walkCropScreen(QWidget* shown, bool leave) {
   top.type = routes::HoldType::top;
   platform::router::Navigator* navigator = platform::router::Router::of(shown)->rootNavigator();
   platform::async::detach(
-      routes::PhotoCropScreen::openOn(navigator, {routes::test::markedJpeg(1200, 900), {near, top}}));
-  auto* screen = dynamic_cast<routes::PhotoCropScreen*>(navigator->topPage());
+      routes::editor::PhotoCropScreen::openOn(navigator, {routes::test::markedJpeg(1200, 900), {near, top}}));
+  auto* screen = dynamic_cast<routes::editor::PhotoCropScreen*>(navigator->topPage());
   ASSERT_NE(screen, nullptr);
   screen->drag(routes::CropSide::left, leave ? 0.01 : -0.1);
   if (leave) screen->back();
@@ -318,8 +318,8 @@ void showHoldEditor(QWidget* shown) {
     image.save(path);
     return path;
   }();
-  auto* controller = new routes::PhotoRouteEditorController(routes::HoldDetection{}, shown);
-  routes::PhotoRouteEditor::Params params;
+  auto* controller = new routes::editor::PhotoRouteEditorController(routes::editor::HoldDetection{}, shown);
+  routes::editor::PhotoRouteEditor::Params params;
   params.file = photo;
   params.controller = controller;
   for (int i = 0; i < 30; ++i) {
@@ -332,7 +332,7 @@ void showHoldEditor(QWidget* shown) {
   }
   params.onCrop = []() -> platform::async::Task<void> { co_return; };
   QWidget* panel = walkPanel(shown, "walkHoldEditorPanel");
-  auto* editor = new routes::PhotoRouteEditor(params, panel);
+  auto* editor = new routes::editor::PhotoRouteEditor(params, panel);
   editor->setGeometry(10, 90, shown->width() - 20, (shown->width() - 20) * 3 / 4);
   editor->show();
 }
@@ -1096,7 +1096,7 @@ const std::vector<WalkLocation>& walkLocations() {
            p.photoIndex = i % 2;
            points.append(p);
          }
-         platform::async::detach(routes::openLandscapeHoldEditor(
+         platform::async::detach(routes::editor::openLandscapeHoldEditor(
              shown, photos, 0, points, {routes::HoldType::top, routes::HoldMarkerSize::medium, false}));
        }},
       {"/home",
@@ -1106,7 +1106,7 @@ const std::vector<WalkLocation>& walkLocations() {
        [](QWidget* shown) {
          const auto user = platform::state::ProviderScope::containerOf(shown)->read(auth::currentUserProvider);
          const QString me = user ? user->uid : QString();
-         platform::async::detach(routes::showCoAuthorPicker(shown, me, {me}));
+         platform::async::detach(routes::editor::showCoAuthorPicker(shown, me, {me}));
        }},
       {"/walls/walkA/add-route",
        true,

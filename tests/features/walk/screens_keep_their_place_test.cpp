@@ -384,7 +384,7 @@ TEST_F(ScreensKeepTheirPlaceTest, AddingAPhotoKeepsTheEditorOfTheShownPhoto) {
   ASSERT_NE(form, nullptr);
   form->addPhotoFile(first);
   window.settle();
-  routes::PhotoRouteEditor* editor = form->photoEditor();
+  routes::editor::PhotoRouteEditor* editor = form->photoEditor();
   ASSERT_NE(editor, nullptr);
   QTest::mouseClick(editor->canvas(), Qt::LeftButton, {}, editor->canvas()->rect().center());
   window.settle();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "features/competitions/domain/competition_repository.h"
-#include "features/routes/domain/photo_crop.h"
 
 namespace dorv::competitions {
 
@@ -88,8 +87,8 @@ BoulderEditModel::BoulderEditModel(BoulderEditInputs inputs, platform::async::Sc
     noMatching_ = b->noMatching;
     allFeet_ = b->allFeet;
     campus_ = b->campus && !allFeet_;
-    existingUrls_ = b->photoUrls;
-    for (const CompetitionBoulderPoint& p : b->points) points_.append(boulderPointToRoute(p));
+    photos_.existingUrls = b->photoUrls;
+    for (const CompetitionBoulderPoint& p : b->points) photos_.points.append(boulderPointToRoute(p));
     lastSaved_ = b;
   } else {
     name_ = in_.defaultName;
@@ -161,55 +160,29 @@ void BoulderEditModel::setCoAuthors(const QStringList& ids, const QStringList& n
 // ----- photos and holds
 
 void BoulderEditModel::setPhotoIndex(int index) {
-  if (index < 0 || index >= totalPhotos() || index == photoIndex_) return;
-  photoIndex_ = index;
+  if (index < 0 || index >= totalPhotos() || index == photos_.photoIndex) return;
+  photos_.photoIndex = index;
   changed();
 }
 
-QList<RoutePoint> BoulderEditModel::currentPoints() const {
-  QList<RoutePoint> out;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex == photoIndex_) out.append(p);
-  return out;
-}
+QList<RoutePoint> BoulderEditModel::currentPoints() const { return photos_.currentPoints(); }
 
 void BoulderEditModel::applyPointsForCurrentPhoto(const QList<RoutePoint>& points) {
-  QList<RoutePoint> next;
-  for (const RoutePoint& p : points_)
-    if (p.photoIndex != photoIndex_) next.append(p);
-  for (RoutePoint p : points) {
-    p.photoIndex = photoIndex_;
-    next.append(p);
-  }
-  points_ = next;
+  photos_.replaceCurrentPoints(points);
   changed();
 }
 
 bool BoulderEditModel::addPhotoFile(const QString& path) {
-  if (!mayAddPhoto() || path.isEmpty()) return false;
+  if (!photos_.addPhotoFile(path)) return false;
   ++localCounter_;
   fileKeys_.insert(path, QStringLiteral("local_photo_") + QString::number(localCounter_));
-  newFiles_.append(path);
-  photoIndex_ = totalPhotos() - 1;
   changed();
   return true;
 }
 
 void BoulderEditModel::removeCurrentPhoto() {
   if (totalPhotos() == 0) return;
-  const int i = std::clamp(photoIndex_, 0, totalPhotos() - 1);
-  if (i < existingUrls_.size())
-    existingUrls_.removeAt(i);
-  else
-    newFiles_.removeAt(i - existingUrls_.size());
-  QList<RoutePoint> next;
-  for (RoutePoint p : points_) {
-    if (p.photoIndex == i) continue;
-    if (p.photoIndex > i) --p.photoIndex;
-    next.append(p);
-  }
-  points_ = next;
-  photoIndex_ = std::clamp(i, 0, std::clamp(totalPhotos() - 1, 0, 999));
+  photos_.removeCurrentPhoto();
   changed();
 }
 
@@ -217,44 +190,30 @@ bool BoulderEditModel::applyCrop(int index, const routes::CropRect& rect, const 
   if (rect.coversWholePhoto() || index < 0 || index >= totalPhotos() || croppedPath.isEmpty()) return false;
   ++localCounter_;
   fileKeys_.insert(croppedPath, QStringLiteral("local_photo_") + QString::number(localCounter_));
-  QList<RoutePoint> next = routes::pointsAfterCrop(points_, index, rect);
-  if (index >= existingUrls_.size()) {
-    newFiles_[index - existingUrls_.size()] = croppedPath;
-  } else {
-    // The stored photo is replaced by a new file, which goes last; the next save deletes the old one.
-    existingUrls_.removeAt(index);
-    newFiles_.append(croppedPath);
-    const int last = totalPhotos() - 1;
-    for (RoutePoint& p : next) {
-      if (p.photoIndex == index)
-        p.photoIndex = last;
-      else if (p.photoIndex > index)
-        --p.photoIndex;
-    }
-    photoIndex_ = last;
-  }
-  points_ = next;
+  // A stored photo becomes a new file that goes last; the next save deletes the old one.
+  photos_.replaceByCrop(index, croppedPath, rect);
   changed();
   return true;
 }
 
 void BoulderEditModel::applyLandscape(const QList<RoutePoint>& points, int index) {
-  points_ = points;
-  photoIndex_ = std::clamp(index, 0, std::max(0, totalPhotos() - 1));
+  photos_.points = points;
+  photos_.photoIndex = std::clamp(index, 0, std::max(0, totalPhotos() - 1));
   changed();
 }
 
 std::optional<QString> BoulderEditModel::shownFileAt(int index) const {
   if (index < 0 || index >= totalPhotos()) return std::nullopt;
-  if (index >= existingUrls_.size()) return newFiles_.at(index - existingUrls_.size());
-  const auto copy = localCopy_.constFind(existingUrls_.at(index));
+  if (index >= photos_.existingUrls.size()) return photos_.newPhotos.at(index - photos_.existingUrls.size());
+  const auto copy = localCopy_.constFind(photos_.existingUrls.at(index));
   if (copy != localCopy_.constEnd()) return *copy;
   return std::nullopt;
 }
 
 std::optional<QString> BoulderEditModel::shownUrlAt(int index) const {
-  if (index < 0 || index >= existingUrls_.size() || localCopy_.contains(existingUrls_.at(index))) return std::nullopt;
-  return existingUrls_.at(index);
+  if (index < 0 || index >= photos_.existingUrls.size() || localCopy_.contains(photos_.existingUrls.at(index)))
+    return std::nullopt;
+  return photos_.existingUrls.at(index);
 }
 
 QString BoulderEditModel::fileKey(const QString& path) const {
@@ -263,8 +222,8 @@ QString BoulderEditModel::fileKey(const QString& path) const {
 
 QString BoulderEditModel::editorKeyAt(int index) const {
   if (index < 0 || index >= totalPhotos()) return {};
-  if (index >= existingUrls_.size()) return fileKey(newFiles_.at(index - existingUrls_.size()));
-  const QString& url = existingUrls_.at(index);
+  if (index >= photos_.existingUrls.size()) return fileKey(photos_.newPhotos.at(index - photos_.existingUrls.size()));
+  const QString& url = photos_.existingUrls.at(index);
   const auto copy = localCopy_.constFind(url);
   if (copy == localCopy_.constEnd()) return QStringLiteral("url:") + url;
   return urlKey_.value(url, QStringLiteral("file:") + *copy);
@@ -272,15 +231,15 @@ QString BoulderEditModel::editorKeyAt(int index) const {
 
 QStringList BoulderEditModel::controllerFiles() const {
   QStringList files;
-  for (const QString& url : existingUrls_)
+  for (const QString& url : photos_.existingUrls)
     if (const auto copy = localCopy_.constFind(url); copy != localCopy_.constEnd()) files.append(*copy);
-  files.append(newFiles_);
+  files.append(photos_.newPhotos);
   return files;
 }
 
 QStringList BoulderEditModel::controllerUrls() const {
   QStringList urls;
-  for (const QString& url : existingUrls_)
+  for (const QString& url : photos_.existingUrls)
     if (!localCopy_.contains(url)) urls.append(url);
   return urls;
 }
@@ -295,8 +254,8 @@ void BoulderEditModel::setTools(const routes::HoldToolChoice& tools) {
 
 BoulderEditModel::Snapshot BoulderEditModel::snapshot() const {
   Snapshot s;
-  s.urls = existingUrls_;
-  s.files = newFiles_;
+  s.urls = photos_.existingUrls;
+  s.files = photos_.newPhotos;
   s.name = name_.trimmed();
   s.grade = grade_;
   s.description = description_.trimmed();
@@ -306,7 +265,7 @@ BoulderEditModel::Snapshot BoulderEditModel::snapshot() const {
   s.noMatching = noMatching_;
   s.allFeet = allFeet_;
   s.campus = campus_;
-  s.pointsSig = boulderPointsSignature(points_);
+  s.pointsSig = boulderPointsSignature(photos_.points);
   s.coIds = coIds_;
   s.coNames = coNames_;
   return s;
@@ -378,7 +337,7 @@ Task<void> BoulderEditModel::saveNow() {
   b.order = in_.order;
   b.name = snap.name.isEmpty() ? in_.defaultName : snap.name;
   b.photoUrls = snap.urls;
-  for (const RoutePoint& p : points_) b.points.append(boulderPointFromRoute(p));
+  for (const RoutePoint& p : photos_.points) b.points.append(boulderPointFromRoute(p));
   b.mapX = snap.mapX;
   b.mapY = snap.mapY;
   b.grade = snap.grade;
@@ -421,12 +380,12 @@ Task<void> BoulderEditModel::saveNow() {
       localCopy_.insert(url, file);
       urlKey_.insert(url, fileKey(file));
       if (onRenameScan && !disposed_) onRenameScan(file, url);
-      if (const qsizetype at = newFiles_.indexOf(file); at >= 0) {
-        newFiles_.removeAt(at);
+      if (const qsizetype at = photos_.newPhotos.indexOf(file); at >= 0) {
+        photos_.newPhotos.removeAt(at);
         collected.append(url);
       }
     }
-    existingUrls_.append(collected);
+    photos_.existingUrls.append(collected);
     failed_ = false;
     Snapshot stored_ = snap;
     stored_.urls = saved->photoUrls;

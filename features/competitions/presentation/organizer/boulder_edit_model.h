@@ -26,6 +26,7 @@
 #include "features/competitions/domain/competition_entity.h"
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/hold_tool_choice.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "platform/async/completer.h"
 #include "platform/async/scheduler.h"
 #include "platform/async/task.h"
@@ -55,7 +56,7 @@ QString boulderPointsSignature(const QList<routes::RoutePoint>& points);
 
 class BoulderEditModel : public std::enable_shared_from_this<BoulderEditModel> {
  public:
-  static constexpr int kMaxPhotos = 5;
+  static constexpr int kMaxPhotos = routes::editor::PhotoHolds::kMaxPhotos;
   static constexpr std::chrono::milliseconds kAutosaveDelay{900};
 
   enum class SaveStatus { failed, saving, unfinished, saved };
@@ -99,13 +100,13 @@ class BoulderEditModel : public std::enable_shared_from_this<BoulderEditModel> {
   void setCoAuthors(const QStringList& ids, const QStringList& names);
 
   // ----- photos and holds: first the stored addresses, then the new files
-  const QStringList& existingUrls() const { return existingUrls_; }
-  const QStringList& newFiles() const { return newFiles_; }
-  int totalPhotos() const { return int(existingUrls_.size() + newFiles_.size()); }
-  bool mayAddPhoto() const { return totalPhotos() < kMaxPhotos; }
-  int photoIndex() const { return photoIndex_; }
+  const QStringList& existingUrls() const { return photos_.existingUrls; }
+  const QStringList& newFiles() const { return photos_.newPhotos; }
+  int totalPhotos() const { return photos_.totalPhotos(); }
+  bool mayAddPhoto() const { return !photos_.full(); }
+  int photoIndex() const { return photos_.photoIndex; }
   void setPhotoIndex(int index);
-  const QList<routes::RoutePoint>& points() const { return points_; }
+  const QList<routes::RoutePoint>& points() const { return photos_.points; }
   // The holds of the current photo, in order.
   QList<routes::RoutePoint> currentPoints() const;
   // The current photo's holds replaced by `points` (the others keep their order, these follow).
@@ -189,10 +190,7 @@ class BoulderEditModel : public std::enable_shared_from_this<BoulderEditModel> {
   QStringList tags_;
   bool noMatching_ = false, allFeet_ = false, campus_ = false;
   QStringList coIds_, coNames_;
-  QStringList existingUrls_;
-  QStringList newFiles_;
-  QList<routes::RoutePoint> points_;
-  int photoIndex_ = 0;
+  routes::editor::PhotoHolds photos_;  // the stored addresses, then the new files, with their holds
   routes::HoldToolChoice tools_{routes::HoldType::start, routes::HoldMarkerSize::medium, false};
 
   QHash<QString, QString> localCopy_;  // stored address -> the file it was uploaded from

@@ -26,19 +26,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/competitions/domain/competition_text_limits.h"
 #include "features/competitions/presentation/organizer/competition_grade_selector.h"
-#include "features/routes/data/photo_cropper.h"
-#include "features/routes/presentation/editor/hold_detection.h"
-#include "features/routes/presentation/editor/photo_route_editor.h"
-#include "features/routes/presentation/editor/photo_route_editor_controller.h"
-#include "features/routes/presentation/screens/photo_crop_screen.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
-#include "features/routes/presentation/widgets/hold_editor_status.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
-#include "features/routes/presentation/widgets/landscape_hold_editor.h"
-#include "features/routes/presentation/widgets/random_name_button.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
-#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/completer.h"
@@ -98,7 +86,7 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   setObjectName(QStringLiteral("boulderEditSheet"));
   setAutoFillBackground(true);
   const platform::async::AliveToken alive = lifetime_.token();
-  controller_ = new routes::PhotoRouteEditorController(this);
+  controller_ = new routes::editor::PhotoRouteEditorController(this);
   controller_->onOpenLandscape = [this, alive] {
     if (alive) platform::async::detach(openLandscape());
   };
@@ -114,7 +102,7 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   column->setSpacing(0);
 
   // 1. Photos and holds.
-  photos_ = new routes::SectionSlot(QStringLiteral("boulderPhotosSection"));
+  photos_ = new routes::editor::SectionSlot(QStringLiteral("boulderPhotosSection"));
   column->addWidget(photos_);
 
   // 2. The name, with the random name at its end.
@@ -125,10 +113,10 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   name_->setMaxLength(kBoulderNameMaxLength);
   name_->setText(model_->name());
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->setName(text); });
-  auto* random = new routes::RandomNameButton(name_, {}, name_);
+  auto* random = new routes::editor::RandomNameButton(name_, {}, name_);
   random->setObjectName(QStringLiteral("boulderRandomName"));
   randomName_ = random;
-  name_->setTextMargins(0, 0, routes::RandomNameButton::kSide, 0);
+  name_->setTextMargins(0, 0, routes::editor::RandomNameButton::kSide, 0);
   name_->installEventFilter(this);
   column->addWidget(nameField);
 
@@ -154,22 +142,22 @@ BoulderEditSheet::BoulderEditSheet(BoulderEditInputs inputs, QWidget* parent)
   // 5. Co-authors, when the competition has a creator.
   column->addSpacing(16);
   if (!model_->inputs().creatorId.isEmpty()) {
-    coAuthorsSlot_ = new routes::SectionSlot(QStringLiteral("boulderCoAuthorsSection"));
+    coAuthorsSlot_ = new routes::editor::SectionSlot(QStringLiteral("boulderCoAuthorsSection"));
     column->addWidget(coAuthorsSlot_);
     column->addSpacing(16);
   }
 
   // 6. Tags; 7 to 9. The rules.
-  tagsSlot_ = new routes::SectionSlot(QStringLiteral("boulderTagsSlot"));
+  tagsSlot_ = new routes::editor::SectionSlot(QStringLiteral("boulderTagsSlot"));
   column->addWidget(tagsSlot_);
   column->addSpacing(10);
-  rulesSlot_ = new routes::SectionSlot(QStringLiteral("boulderRulesSlot"));
+  rulesSlot_ = new routes::editor::SectionSlot(QStringLiteral("boulderRulesSlot"));
   column->addWidget(rulesSlot_);
 
   // 10. The start position on the competition's map.
   column->addSpacing(16);
   if (model_->inputs().mapUrl) {
-    mapSlot_ = new routes::SectionSlot(QStringLiteral("boulderMapSlot"));
+    mapSlot_ = new routes::editor::SectionSlot(QStringLiteral("boulderMapSlot"));
     column->addWidget(mapSlot_);
   }
 
@@ -263,7 +251,7 @@ bool BoulderEditSheet::eventFilter(QObject* watched, QEvent* event) {
 void BoulderEditSheet::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container() || moduleChipAsked_) return;
   moduleChipAsked_ = true;
-  if (const auto makeChip = ref.read(routes::holdDetectionProvider).makeModuleChip) {
+  if (const auto makeChip = ref.read(routes::editor::holdDetectionProvider).makeModuleChip) {
     QWidget* chip = makeChip();
     static_cast<QHBoxLayout*>(barActions_->layout())->insertWidget(0, chip, 0, Qt::AlignVCenter);
   }
@@ -353,7 +341,7 @@ void BoulderEditSheet::rebuildPhotos() {
     // The same picture (perhaps now under its uploaded address): its editor stays as it is.
     refreshEditorParams();
   } else {
-    routes::PhotoRouteEditor::Params params;
+    routes::editor::PhotoRouteEditor::Params params;
     if (const std::optional<QString> file = model_->shownFileAt(index))
       params.file = file;
     else
@@ -374,7 +362,7 @@ void BoulderEditSheet::rebuildPhotos() {
       return sticky_->coveredDownTo();
     };
     editorKey_ = editorKey;
-    editor_ = new routes::PhotoRouteEditor(std::move(params));
+    editor_ = new routes::editor::PhotoRouteEditor(std::move(params));
     editor_->setObjectName(QStringLiteral("boulderPhotoEditor"));
   }
   column->addWidget(editor_);
@@ -383,18 +371,18 @@ void BoulderEditSheet::rebuildPhotos() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   auto* actions = new QHBoxLayout;
   actions->setSpacing(8);
-  auto* add = new routes::PhotoActionButton(QStringLiteral("add_photo_alternate"), l.addPhoto(),
-                                            model_->mayAddPhoto() ? std::function<void()>([this, alive] {
-                                              if (alive) platform::async::detach(pickPhoto());
-                                            })
-                                                                  : std::function<void()>(),
-                                            core::AppColorsX::col(this).accent);
+  auto* add = new routes::editor::PhotoActionButton(QStringLiteral("add_photo_alternate"), l.addPhoto(),
+                                                    model_->mayAddPhoto() ? std::function<void()>([this, alive] {
+                                                      if (alive) platform::async::detach(pickPhoto());
+                                                    })
+                                                                          : std::function<void()>(),
+                                                    core::AppColorsX::col(this).accent);
   add->setObjectName(QStringLiteral("boulderAddPhotoButton"));
   actions->addWidget(add);
   toolBar_ = makeToolBar(true);
   toolBar_->setObjectName(QStringLiteral("boulderHoldToolBar"));
   actions->addWidget(toolBar_, 1);
-  auto* remove = new routes::PhotoActionButton(
+  auto* remove = new routes::editor::PhotoActionButton(
       QStringLiteral("delete_outline"), l.compRemovePhoto(),
       [this, alive] {
         if (alive) removeCurrentPhoto();
@@ -404,14 +392,14 @@ void BoulderEditSheet::rebuildPhotos() {
   actions->addWidget(remove);
   column->addLayout(actions);
 
-  auto* photoRow = new routes::HoldPhotoRow({model_->totalPhotos(), index,
-                                             [this, alive](int i) {
-                                               if (alive) model_->setPhotoIndex(i);
-                                             },
-                                             controller_});
+  auto* photoRow = new routes::editor::HoldPhotoRow({model_->totalPhotos(), index,
+                                                     [this, alive](int i) {
+                                                       if (alive) model_->setPhotoIndex(i);
+                                                     },
+                                                     controller_});
   photoRow->setObjectName(QStringLiteral("boulderPhotoRow"));
   column->addWidget(photoRow);
-  auto* status = new routes::HoldEditorStatus(controller_);
+  auto* status = new routes::editor::HoldEditorStatus(controller_);
   status->setObjectName(QStringLiteral("boulderHoldStatus"));
   column->addWidget(status);
   if (!model_->mayAddPhoto()) {
@@ -429,24 +417,24 @@ void BoulderEditSheet::rebuildPhotos() {
 
 void BoulderEditSheet::refreshEditorParams() {
   if (!editor_) return;
-  routes::PhotoRouteEditor::Params params = editor_->params();
+  routes::editor::PhotoRouteEditor::Params params = editor_->params();
   params.points = model_->currentPoints();
   params.markWith(model_->tools());
   editor_->setParams(std::move(params));
 }
 
-routes::HoldTypeSelector* BoulderEditSheet::makeTypeChooser(bool filled) {
+routes::editor::HoldTypeSelector* BoulderEditSheet::makeTypeChooser(bool filled) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return new routes::HoldTypeSelector({model_->tools().type,
-                                       [this, alive](routes::HoldType type) {
-                                         if (alive) model_->setTools(model_->tools().withType(type));
-                                       },
-                                       false, filled});
+  return new routes::editor::HoldTypeSelector({model_->tools().type,
+                                               [this, alive](routes::HoldType type) {
+                                                 if (alive) model_->setTools(model_->tools().withType(type));
+                                               },
+                                               false, filled});
 }
 
-routes::HoldToolBar* BoulderEditSheet::makeToolBar(bool boxed) {
+routes::editor::HoldToolBar* BoulderEditSheet::makeToolBar(bool boxed) {
   const platform::async::AliveToken alive = lifetime_.token();
-  routes::HoldToolBar::Params p;
+  routes::editor::HoldToolBar::Params p;
   p.controller = controller_;
   p.tool = model_->tools();
   p.onSize = [this, alive](routes::HoldMarkerSize size) {
@@ -459,7 +447,7 @@ routes::HoldToolBar* BoulderEditSheet::makeToolBar(bool boxed) {
     if (alive) model_->setTools(model_->tools().withLoupe());
   };
   p.boxed = boxed;
-  return new routes::HoldToolBar(std::move(p));
+  return new routes::editor::HoldToolBar(std::move(p));
 }
 
 void BoulderEditSheet::rebuildSticky() {
@@ -468,24 +456,24 @@ void BoulderEditSheet::rebuildSticky() {
     sticky_ = nullptr;
     return;
   }
-  routes::StickyHoldTools::Params p;
+  routes::editor::StickyHoldTools::Params p;
   p.scroll = frame_->scroll();
   p.typesAnchor = types_;
   p.toolsAnchor = toolBar_;
   p.topLine = frame_->bar()->sizeHint().height();
   p.sideInset = frame_->column()->contentsMargins().left() + 12;
-  routes::HoldTypeSelector* chooser = makeTypeChooser(true);
+  routes::editor::HoldTypeSelector* chooser = makeTypeChooser(true);
   chooser->setObjectName(QStringLiteral("boulderStickyHoldTypes"));
-  routes::HoldToolBar* bar = makeToolBar(false);
+  routes::editor::HoldToolBar* bar = makeToolBar(false);
   bar->setObjectName(QStringLiteral("boulderStickyHoldToolBar"));
   p.typeChooser = chooser;
   p.toolBar = bar;
   if (sticky_) {
     sticky_->setParams(std::move(p));
   } else {
-    sticky_ = new routes::StickyHoldTools(std::move(p), frame_);
+    sticky_ = new routes::editor::StickyHoldTools(std::move(p), frame_);
     sticky_->setObjectName(QStringLiteral("boulderStickyTools"));
-    connect(sticky_, &routes::StickyHoldTools::coverChanged, this, [this] {
+    connect(sticky_, &routes::editor::StickyHoldTools::coverChanged, this, [this] {
       if (editor_) editor_->keepButtonsInView();
     });
   }
@@ -493,14 +481,14 @@ void BoulderEditSheet::rebuildSticky() {
 
 void BoulderEditSheet::refreshTools() {
   const HoldToolChoice& tool = model_->tools();
-  const auto typeParams = [&tool](routes::HoldTypeSelector* chooser) {
-    routes::HoldTypeSelector::Params p = chooser->params();
+  const auto typeParams = [&tool](routes::editor::HoldTypeSelector* chooser) {
+    routes::editor::HoldTypeSelector::Params p = chooser->params();
     if (p.type == tool.type) return;
     p.type = tool.type;
     chooser->setParams(std::move(p));
   };
-  const auto barParams = [&tool](routes::HoldToolBar* bar) {
-    routes::HoldToolBar::Params p = bar->params();
+  const auto barParams = [&tool](routes::editor::HoldToolBar* bar) {
+    routes::editor::HoldToolBar::Params p = bar->params();
     if (p.tool == tool) return;
     p.tool = tool;
     bar->setParams(std::move(p));
@@ -508,15 +496,16 @@ void BoulderEditSheet::refreshTools() {
   if (types_) typeParams(types_);
   if (toolBar_) barParams(toolBar_);
   if (sticky_) {
-    if (auto* chooser = qobject_cast<routes::HoldTypeSelector*>(sticky_->params().typeChooser)) typeParams(chooser);
-    if (auto* bar = qobject_cast<routes::HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
+    if (auto* chooser = qobject_cast<routes::editor::HoldTypeSelector*>(sticky_->params().typeChooser))
+      typeParams(chooser);
+    if (auto* bar = qobject_cast<routes::editor::HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
   }
 }
 
 Task<void> BoulderEditSheet::pickPhoto() {
   if (!model_->mayAddPhoto()) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<std::optional<platform::device::PickedImage>> picking = routes::pickRoutePhoto(this);
+  Task<std::optional<platform::device::PickedImage>> picking = routes::editor::pickRoutePhoto(this);
   const std::optional<platform::device::PickedImage> picked = co_await picking;
   if (!alive || !picked) co_return;
   model_->addPhotoFile(picked->path);
@@ -539,14 +528,14 @@ Task<void> BoulderEditSheet::cropCurrent() {
       bytes = co_await downloading;
     }
     if (!alive) co_return;
-    routes::PhotoCropRequest request;
+    routes::editor::PhotoCropRequest request;
     request.photo = bytes;
     request.holds = model_->points();
     request.photoIndex = index;
-    Task<std::optional<routes::CropRect>> choosing = routes::openPhotoCrop(this, std::move(request));
+    Task<std::optional<routes::CropRect>> choosing = routes::editor::openPhotoCrop(this, std::move(request));
     const std::optional<routes::CropRect> rect = co_await choosing;
     if (!alive || !rect || rect->coversWholePhoto()) co_return;
-    Task<QByteArray> cropping = routes::cropPhotoJpeg(bytes, *rect);
+    Task<QByteArray> cropping = routes::editor::cropPhotoJpeg(bytes, *rect);
     const QByteArray jpeg = co_await cropping;
     if (!alive) co_return;
     const platform::device::SystemDirectories directories;
@@ -570,7 +559,7 @@ Task<void> BoulderEditSheet::openLandscape() {
       photos.append({std::nullopt, model_->shownUrlAt(i)});
   }
   Task<std::optional<routes::LandscapeResult>> editing =
-      routes::openLandscapeHoldEditor(this, photos, model_->photoIndex(), model_->points(), model_->tools());
+      routes::editor::openLandscapeHoldEditor(this, photos, model_->photoIndex(), model_->points(), model_->tools());
   const std::optional<routes::LandscapeResult> result = co_await editing;
   if (!alive || !result) co_return;
   model_->applyLandscape(result->points, result->index);
@@ -582,7 +571,7 @@ Task<void> BoulderEditSheet::openLandscape() {
 void BoulderEditSheet::rebuildTags() {
   shownTags_ = model_->tags();
   const platform::async::AliveToken alive = lifetime_.token();
-  tagsSlot_->setContent(routes::routeTagChips(model_->tags(), false, [this, alive](QStringList next) {
+  tagsSlot_->setContent(routes::editor::routeTagChips(model_->tags(), false, [this, alive](QStringList next) {
     if (alive) model_->setTags(next);
   }));
 }
@@ -593,7 +582,7 @@ void BoulderEditSheet::rebuildRules() {
   routes::RuleSwitches rules;
   rules.noMatching = model_->noMatching();
   rules.feet = {model_->allFeet(), model_->campus()};
-  rulesSlot_->setContent(routes::routeRuleCards(rules, [this, alive](routes::RuleSwitches next) {
+  rulesSlot_->setContent(routes::editor::routeRuleCards(rules, [this, alive](routes::RuleSwitches next) {
     if (!alive) return;
     if (next.noMatching != model_->noMatching()) model_->setNoMatching(next.noMatching);
     if (next.feet.allFeet != model_->allFeet()) model_->setAllFeet(next.feet.allFeet);
@@ -605,24 +594,24 @@ void BoulderEditSheet::rebuildMap() {
   if (!mapSlot_ || !model_->inputs().mapUrl) return;
   shownMap_ = boulderMapKey(*model_);
   const platform::async::AliveToken alive = lifetime_.token();
-  mapSlot_->setContent(routes::routeMapPositionSection(*model_->inputs().mapUrl, model_->mapX(), model_->mapY(),
-                                                       [this, alive](double x, double y) {
-                                                         if (alive) model_->setMapPosition(x, y);
-                                                       }));
+  mapSlot_->setContent(routes::editor::routeMapPositionSection(*model_->inputs().mapUrl, model_->mapX(), model_->mapY(),
+                                                               [this, alive](double x, double y) {
+                                                                 if (alive) model_->setMapPosition(x, y);
+                                                               }));
 }
 
 void BoulderEditSheet::rebuildCoAuthors() {
   if (!coAuthorsSlot_) return;
   shownCoIds_ = model_->coAuthorIds();
-  if (auto* shown = qobject_cast<routes::CoAuthorsEditor*>(coAuthorsSlot_->content())) {
-    routes::CoAuthorsEditor::Params p = shown->params();
+  if (auto* shown = qobject_cast<routes::editor::CoAuthorsEditor*>(coAuthorsSlot_->content())) {
+    routes::editor::CoAuthorsEditor::Params p = shown->params();
     p.coAuthorIds = model_->coAuthorIds();
     p.coAuthorNames = model_->coAuthorNames();
     shown->setParams(std::move(p));
     return;
   }
   const platform::async::AliveToken alive = lifetime_.token();
-  routes::CoAuthorsEditor::Params p;
+  routes::editor::CoAuthorsEditor::Params p;
   p.ownerId = model_->inputs().creatorId;
   p.ownerName = model_->inputs().creatorName;
   p.coAuthorIds = model_->coAuthorIds();
@@ -634,7 +623,7 @@ void BoulderEditSheet::rebuildCoAuthors() {
   p.onChanged = [this, alive](QStringList ids, QStringList names) {
     if (alive) model_->setCoAuthors(ids, names);
   };
-  auto* editor = new routes::CoAuthorsEditor(std::move(p));
+  auto* editor = new routes::editor::CoAuthorsEditor(std::move(p));
   editor->setObjectName(QStringLiteral("boulderCoAuthorsEditor"));
   coAuthorsSlot_->setContent(editor);
 }

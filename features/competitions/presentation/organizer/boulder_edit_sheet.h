@@ -28,16 +28,6 @@ class FormPageFrame;
 class MaterialIcon;
 }  // namespace dorv::core
 
-namespace dorv::routes {
-class CoAuthorsEditor;
-class HoldToolBar;
-class HoldTypeSelector;
-class PhotoRouteEditor;
-class PhotoRouteEditorController;
-class SectionSlot;
-class StickyHoldTools;
-}  // namespace dorv::routes
-
 namespace dorv::competitions {
 
 class CompetitionGradeSelector;
@@ -58,8 +48,8 @@ class BoulderEditSheet final : public platform::state::ConsumerWidget {
   platform::async::Task<void> cropCurrent();
   platform::async::Task<void> openLandscape();
 
-  routes::PhotoRouteEditor* photoEditor() const { return editor_; }
-  routes::StickyHoldTools* stickyTools() const { return sticky_; }
+  routes::editor::PhotoRouteEditor* photoEditor() const { return editor_; }
+  routes::editor::StickyHoldTools* stickyTools() const { return sticky_; }
   core::FormPageFrame* frame() const { return frame_; }
   QLabel* statusText() const { return statusText_; }
 
@@ -78,20 +68,20 @@ class BoulderEditSheet final : public platform::state::ConsumerWidget {
   void rebuildMap();
   void rebuildCoAuthors();
   void refreshStatus();
-  routes::HoldTypeSelector* makeTypeChooser(bool filled);
-  routes::HoldToolBar* makeToolBar(bool boxed);
+  routes::editor::HoldTypeSelector* makeTypeChooser(bool filled);
+  routes::editor::HoldToolBar* makeToolBar(bool boxed);
   QWidget* photolessBox();
 
   std::shared_ptr<BoulderEditModel> model_;
-  routes::PhotoRouteEditorController* controller_;
+  routes::editor::PhotoRouteEditorController* controller_;
   core::FormPageFrame* frame_;
   QWidget* barActions_ = nullptr;
   bool moduleChipAsked_ = false;
-  routes::SectionSlot* photos_;
-  routes::SectionSlot* tagsSlot_;
-  routes::SectionSlot* rulesSlot_;
-  routes::SectionSlot* mapSlot_ = nullptr;
-  routes::SectionSlot* coAuthorsSlot_ = nullptr;
+  routes::editor::SectionSlot* photos_;
+  routes::editor::SectionSlot* tagsSlot_;
+  routes::editor::SectionSlot* rulesSlot_;
+  routes::editor::SectionSlot* mapSlot_ = nullptr;
+  routes::editor::SectionSlot* coAuthorsSlot_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   QWidget* randomName_ = nullptr;
   core::DorvTextArea* description_ = nullptr;
@@ -99,10 +89,10 @@ class BoulderEditSheet final : public platform::state::ConsumerWidget {
   core::MaterialIcon* statusIcon_ = nullptr;
   QLabel* statusText_ = nullptr;
   QPushButton* done_ = nullptr;
-  routes::PhotoRouteEditor* editor_ = nullptr;
-  routes::HoldTypeSelector* types_ = nullptr;
-  routes::HoldToolBar* toolBar_ = nullptr;
-  routes::StickyHoldTools* sticky_ = nullptr;
+  routes::editor::PhotoRouteEditor* editor_ = nullptr;
+  routes::editor::HoldTypeSelector* types_ = nullptr;
+  routes::editor::HoldToolBar* toolBar_ = nullptr;
+  routes::editor::StickyHoldTools* sticky_ = nullptr;
   QString editorKey_;
   // What the rebuilt sections last showed.
   QString shownPhotos_;

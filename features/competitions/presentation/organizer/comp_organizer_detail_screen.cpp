@@ -39,7 +39,7 @@
 #include "features/competitions/presentation/organizer/comp_settings_tab.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "features/competitions/presentation/widgets/comp_leaderboard_view.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/async/scheduler.h"
@@ -148,7 +148,7 @@ CompCoAuthorsCard::CompCoAuthorsCard(CompetitionEntity competition, QWidget* par
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  editor_ = new routes::CoAuthorsEditor({});
+  editor_ = new routes::editor::CoAuthorsEditor({});
   column->addWidget(editor_);
   auto* leave = new core::DorvTextButton(QString());
   leave->setObjectName(QStringLiteral("compLeaveCoAuthor"));
@@ -178,7 +178,7 @@ void CompCoAuthorsCard::refresh(platform::state::WidgetRef& ref) {
   const bool manages = creator || ref.watch(core::isAdminProvider);
   const bool coAuthor = !uid_.isEmpty() && comp_.coAuthorIds.contains(uid_);
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  routes::CoAuthorsEditor::Params params;
+  routes::editor::CoAuthorsEditor::Params params;
   params.ownerId = comp_.creatorId;
   params.ownerName = comp_.creatorName;
   params.coAuthorIds = comp_.coAuthorIds;
@@ -192,7 +192,7 @@ void CompCoAuthorsCard::refresh(platform::state::WidgetRef& ref) {
   params.onChanged = [this, alive = lifetime_.token()](QStringList ids, QStringList names) {
     if (alive) async::detach(save(std::move(ids), std::move(names)));
   };
-  const routes::CoAuthorsEditor::Params& shown = editor_->params();
+  const routes::editor::CoAuthorsEditor::Params& shown = editor_->params();
   if (shown.ownerId != params.ownerId || shown.ownerName != params.ownerName ||
       shown.coAuthorIds != params.coAuthorIds || shown.coAuthorNames != params.coAuthorNames ||
       shown.editable != params.editable || shown.removable != params.removable || shown.title != params.title ||
@@ -243,7 +243,7 @@ async::Task<void> CompCoAuthorsCard::leave() {
 CompSpectatorsCard::CompSpectatorsCard(CompetitionEntity competition, QWidget* parent)
     : ConsumerWidget(parent), comp_(std::move(competition)) {
   setObjectName(QStringLiteral("compSpectatorsCard"));
-  editor_ = new routes::CoAuthorsEditor({});
+  editor_ = new routes::editor::CoAuthorsEditor({});
   editor_->setObjectName(QStringLiteral("compSpectatorsEditor"));
   auto* card = new core::DorvCard(editor_);
   card->setPadding(QMargins(16, 14, 16, 14));
@@ -259,7 +259,7 @@ void CompSpectatorsCard::refresh(platform::state::WidgetRef& ref) {
   const auto live = ref.watch(competitionByIdProvider(comp_.id));
   if (const std::optional<CompetitionEntity>* found = live.valueOrNull(); found && *found) comp_ = **found;
   const l10n::AppLocalizations& l = core::l10nOf(this);
-  routes::CoAuthorsEditor::Params params;
+  routes::editor::CoAuthorsEditor::Params params;
   // The creator is left out of the picker, not shown.
   params.ownerId = comp_.creatorId;
   params.showOwner = false;
@@ -275,7 +275,7 @@ void CompSpectatorsCard::refresh(platform::state::WidgetRef& ref) {
   params.onChanged = [this, alive = lifetime_.token()](QStringList ids, QStringList names) {
     if (alive) async::detach(save(std::move(ids), std::move(names)));
   };
-  const routes::CoAuthorsEditor::Params& shown = editor_->params();
+  const routes::editor::CoAuthorsEditor::Params& shown = editor_->params();
   if (shown.ownerId != params.ownerId || shown.coAuthorIds != params.coAuthorIds ||
       shown.coAuthorNames != params.coAuthorNames || shown.title != params.title ||
       shown.maxCoAuthors != params.maxCoAuthors)

@@ -25,7 +25,7 @@ class PageStack;
 namespace dorv::platform::ui {
 class TabBar;
 }
-namespace dorv::routes {
+namespace dorv::routes::editor {
 class CoAuthorsEditor;
 }
 
@@ -67,7 +67,7 @@ class CompCoAuthorsCard final : public platform::state::ConsumerWidget {
  public:
   explicit CompCoAuthorsCard(CompetitionEntity competition, QWidget* parent = nullptr);
   ~CompCoAuthorsCard() override;
-  routes::CoAuthorsEditor* editor() const { return editor_; }
+  routes::editor::CoAuthorsEditor* editor() const { return editor_; }
   bool leaveShown() const;
 
  protected:
@@ -78,7 +78,7 @@ class CompCoAuthorsCard final : public platform::state::ConsumerWidget {
   platform::async::Task<void> leave();
   CompetitionEntity comp_;
   QString uid_;
-  routes::CoAuthorsEditor* editor_;
+  routes::editor::CoAuthorsEditor* editor_;
   QWidget* leave_;
   platform::async::LifetimeGuard lifetime_;
 };
@@ -89,7 +89,7 @@ class CompSpectatorsCard final : public platform::state::ConsumerWidget {
  public:
   explicit CompSpectatorsCard(CompetitionEntity competition, QWidget* parent = nullptr);
   ~CompSpectatorsCard() override;
-  routes::CoAuthorsEditor* editor() const { return editor_; }
+  routes::editor::CoAuthorsEditor* editor() const { return editor_; }
 
  protected:
   void refresh(platform::state::WidgetRef& ref) override;
@@ -97,7 +97,7 @@ class CompSpectatorsCard final : public platform::state::ConsumerWidget {
  private:
   platform::async::Task<void> save(QStringList ids, QStringList names);
   CompetitionEntity comp_;
-  routes::CoAuthorsEditor* editor_;
+  routes::editor::CoAuthorsEditor* editor_;
   platform::async::LifetimeGuard lifetime_;
 };
 

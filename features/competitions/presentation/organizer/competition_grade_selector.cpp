@@ -19,7 +19,7 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/grade_table_sheet.h"
 #include "core/widgets/grade_unknown_note.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
 
@@ -74,7 +74,7 @@ CompetitionGradeSelector::CompetitionGradeSelector(const std::optional<QString>&
   header->addWidget(info);
   header->addSpacing(10);
   take(grade);
-  toggle_ = new routes::RouteScaleToggle(useV_, [this](bool useV) { switchScale(useV); });
+  toggle_ = new routes::editor::RouteScaleToggle(useV_, [this](bool useV) { switchScale(useV); });
   toggle_->setObjectName(QStringLiteral("compGradeScaleToggle"));
   header->addWidget(toggle_);
   column->addLayout(header);

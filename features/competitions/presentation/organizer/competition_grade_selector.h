@@ -16,7 +16,7 @@
 class QHBoxLayout;
 class QScrollArea;
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 class RouteScaleToggle;
 }
 
@@ -50,7 +50,7 @@ class CompetitionGradeSelector final : public QWidget {
   QString grade_;
   bool useV_ = false;
   bool noteOn_ = false;
-  routes::RouteScaleToggle* toggle_;
+  routes::editor::RouteScaleToggle* toggle_;
   QScrollArea* scroll_;
   QWidget* chipRow_;
   QHBoxLayout* chips_;

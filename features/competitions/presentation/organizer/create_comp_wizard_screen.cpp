@@ -38,7 +38,7 @@
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
 #include "features/competitions/presentation/organizer/comp_wall_picker_sheet.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "features/competitions/presentation/competitions_style.h"
 #include "l10n/app_localizations.h"
@@ -559,7 +559,7 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   eye_ = eye;
   password_->setTextMargins(0, 0, 40, 0);
   password_->installEventFilter(new EyePlacer(password_, eye));
-  coAuthors_ = new routes::CoAuthorsEditor({});
+  coAuthors_ = new routes::editor::CoAuthorsEditor({});
   coAuthors_->setObjectName(QStringLiteral("compWizardCoAuthors"));
   column->addWidget(coAuthors_);
   return body;
@@ -803,7 +803,7 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   // Co-organizers: straight from the document.
   const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
   const bool admin = ref.watch(core::isAdminProvider);
-  routes::CoAuthorsEditor::Params params;
+  routes::editor::CoAuthorsEditor::Params params;
   params.ownerId = document_ ? document_->creatorId : (user ? user->uid : QString());
   params.ownerName = document_ ? document_->creatorName : (user ? user->displayName : QString());
   params.coAuthorIds = document_ ? document_->coAuthorIds : QStringList();
@@ -817,7 +817,7 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   params.onChanged = [this, alive = lifetime_.token()](QStringList ids, QStringList names) {
     if (alive) async::detach(setCoAuthors(std::move(ids), std::move(names)));
   };
-  const routes::CoAuthorsEditor::Params& shown = coAuthors_->params();
+  const routes::editor::CoAuthorsEditor::Params& shown = coAuthors_->params();
   if (shown.ownerId != params.ownerId || shown.ownerName != params.ownerName ||
       shown.coAuthorIds != params.coAuthorIds || shown.coAuthorNames != params.coAuthorNames ||
       shown.removable != params.removable || shown.title != params.title || !shown.onChanged)

@@ -30,7 +30,7 @@ namespace dorv::platform::ui {
 class ScrollView;
 class Switch;
 }  // namespace dorv::platform::ui
-namespace dorv::routes {
+namespace dorv::routes::editor {
 class CoAuthorsEditor;
 }
 
@@ -146,7 +146,7 @@ class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   core::DorvTextField* location_;
   core::DorvTextField* password_;
   QPushButton* eye_;
-  routes::CoAuthorsEditor* coAuthors_;
+  routes::editor::CoAuthorsEditor* coAuthors_;
   // Boulders
   core::DorvTextField* planned_;
   QVBoxLayout* bouldersSlot_;

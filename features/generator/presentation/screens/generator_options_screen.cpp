@@ -22,7 +22,7 @@
 #include "core/widgets/text_styles.h"
 #include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/widgets/option_previews.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/navigator.h"
@@ -428,7 +428,7 @@ constexpr RouteShape kChipShapes[] = {RouteShape::direct, RouteShape::diagonalLe
 struct GeneratorOptionsScreen::Parts {
   platform::router::Navigator* navigator = nullptr;
   core::FrostedAppBar* bar = nullptr;
-  routes::RouteScaleToggle* scale = nullptr;
+  routes::editor::RouteScaleToggle* scale = nullptr;
   QLabel* rangeLabel = nullptr;
   platform::ui::RangeSlider* range = nullptr;
   platform::ui::Switch* dyno = nullptr;
@@ -497,7 +497,7 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   };
 
   // 1. Grade.
-  p.scale = new routes::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
+  p.scale = new routes::editor::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
   p.scale->setVLabel([](const l10n::AppLocalizations&) { return QStringLiteral("V"); });
   p.scale->setAnimated(true);
   auto* grade = new Section(

@@ -41,7 +41,7 @@
 #include "features/generator/presentation/widgets/click_catcher.h"
 #include "features/generator/presentation/widgets/confirm_edit.h"
 #include "features/generator/presentation/widgets/route_photo.h"
-#include "features/routes/presentation/widgets/route_names_provider.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
@@ -730,7 +730,7 @@ void GeneratorScreen::start(platform::state::WidgetRef& ref) {
     container->notifier(generatorSettingsProvider).set(s);
   };
   services.names = [container]() -> std::shared_ptr<const routes::RouteNameGenerator> {
-    const auto value = container->read(routes::routeNamesProvider);
+    const auto value = container->read(routes::editor::routeNamesProvider);
     return value.hasValue() ? value.value() : nullptr;
   };
   // A custom path drawn on another template would lay routes along another wall's metres.
@@ -760,7 +760,7 @@ void GeneratorScreen::start(platform::state::WidgetRef& ref) {
     const std::optional<WallTemplate>* tpl = next.valueOrNull();
     state_->onTemplate(tpl ? *tpl : std::nullopt);
   });
-  ref.listen(routes::routeNamesProvider, [this](const auto*, const auto& next) {
+  ref.listen(routes::editor::routeNamesProvider, [this](const auto*, const auto& next) {
     if (next.hasValue()) state_->onNames(next.value());
   });
   // After the first frame: the template already there.
@@ -777,7 +777,7 @@ void GeneratorScreen::refresh(platform::state::WidgetRef& ref) {
   if (!state_) start(ref);
   const auto value = ref.watch(wallTemplateProvider(templateId_));
   canEdit_ = ref.watch(canEditTemplateProvider(templateId_));
-  ref.watch(routes::routeNamesProvider);
+  ref.watch(routes::editor::routeNamesProvider);
   insights_ = ref.watch(core::generatorInsightsProvider);
   mode_ = ref.watch(core::photoLookProvider).view;
 

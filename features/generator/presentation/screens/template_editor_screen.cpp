@@ -53,10 +53,7 @@
 #include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/generator_texts.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
-#include "features/routes/data/photo_cropper.h"
-#include "features/routes/presentation/editor/hold_detection.h"
-#include "features/routes/presentation/screens/photo_crop_screen.h"
-#include "features/routes/presentation/widgets/route_map_cards.h"
+#include "features/routes/presentation/editor/route_editor.h"
 #include "features/walls/presentation/providers/wall_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/device/haptics.h"
@@ -668,16 +665,16 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
   };
   s.chooseCrop = [this, alive](QByteArray photo) -> Task<std::optional<routes::CropRect>> {
     if (!alive) co_return std::nullopt;
-    routes::PhotoCropRequest request;
+    routes::editor::PhotoCropRequest request;
     request.photo = std::move(photo);
-    Task<std::optional<routes::CropRect>> choosing = routes::openPhotoCrop(this, std::move(request));
+    Task<std::optional<routes::CropRect>> choosing = routes::editor::openPhotoCrop(this, std::move(request));
     co_return co_await choosing;
   };
   s.cropJpeg = [](QByteArray photo, routes::CropRect rect) {
-    return routes::cropPhotoJpeg(std::move(photo), rect, TemplateEditorModel::kCropMaxSide,
-                                 TemplateEditorModel::kCropQuality);
+    return routes::editor::cropPhotoJpeg(std::move(photo), rect, TemplateEditorModel::kCropMaxSide,
+                                         TemplateEditorModel::kCropQuality);
   };
-  s.measure = [](QByteArray photo) { return routes::photoSize(std::move(photo)); };
+  s.measure = [](QByteArray photo) { return routes::editor::photoSize(std::move(photo)); };
   s.wallMapUrl = [c, wallId]() -> std::optional<QString> {
     const auto value = c->read(walls::wallByIdProvider(wallId));
     const std::optional<walls::WallEntity>* wall = value.valueOrNull();
@@ -687,21 +684,21 @@ void TemplateEditorScreen::start(platform::state::WidgetRef& ref) {
   s.errorText = [this, alive](std::exception_ptr e) { return alive ? core::userErrorText(this, e) : QString(); };
   // Hold detection as the session binds it: the module's model, the detector and its page.
   s.detectModelPath = [c]() -> Task<std::optional<QString>> {
-    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    const routes::editor::HoldDetection detection = c->read(routes::editor::holdDetectionProvider);
     if (!detection.modelPath) co_return std::nullopt;
     Task<std::optional<QString>> asking = detection.modelPath(*c);
     co_return co_await asking;
   };
   s.detectHolds = [c](QString modelPath,
                       TemplateEditorModel::DetectImage image) -> Task<QList<holddetect::ScannedHold>> {
-    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    const routes::editor::HoldDetection detection = c->read(routes::editor::holdDetectionProvider);
     if (!detection.run) throw std::runtime_error("no hold detector");
     Task<QList<holddetect::ScannedHold>> running = detection.run(std::move(modelPath), std::move(image), {});
     co_return co_await running;
   };
   s.openHoldModule = [this, alive, c] {
     if (!alive) return;
-    const routes::HoldDetection detection = c->read(routes::holdDetectionProvider);
+    const routes::editor::HoldDetection detection = c->read(routes::editor::holdDetectionProvider);
     if (detection.openModuleInfo) detection.openModuleInfo(this);
   };
   s.networkImage = [this, alive](QString url) -> TemplateEditorModel::DetectImage {
@@ -872,10 +869,11 @@ void TemplateEditorScreen::buildEditor() {
     mv->setContentsMargins(0, 0, 0, 0);
     mv->setSpacing(12);
     mv->addWidget(titleWithInfo(QStringLiteral("tedMapQuestion"), l.tedMapQuestion(), l.tedMapHelp(), c));
-    mapImage_ = new routes::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
-      if (!editable_ || !model_ || !model_->loaded()) return;
-      model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
-    });
+    mapImage_ =
+        new routes::editor::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
+          if (!editable_ || !model_ || !model_->loaded()) return;
+          model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
+        });
     mapImage_->setObjectName(QStringLiteral("tedMapImage"));
     mapImage_->setCornerRadii(12, 12);
     mapImage_->setAspectLimits(0.4, 3);

@@ -32,7 +32,7 @@ class ProviderContainer;
 namespace dorv::l10n {
 class AppLocalizations;
 }
-namespace dorv::routes {
+namespace dorv::routes::editor {
 class RouteMapPositionImage;
 }
 
@@ -139,7 +139,7 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
   QWidget* infoView_ = nullptr;
   core::DorvTextField* nameField_ = nullptr;
   QWidget* mapCard_ = nullptr;
-  routes::RouteMapPositionImage* mapImage_ = nullptr;
+  routes::editor::RouteMapPositionImage* mapImage_ = nullptr;
   QWidget* intro_ = nullptr;
   QLabel* introError_ = nullptr;
   QWidget* introBusy_ = nullptr;

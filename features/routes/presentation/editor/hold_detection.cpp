@@ -3,7 +3,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 
 const platform::state::Provider<HoldDetection> holdDetectionProvider([](platform::state::Ref&) {
   return HoldDetection{};
@@ -15,4 +15,4 @@ HoldDetection holdDetectionOf(const QWidget* context) {
   return {};
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -24,7 +24,7 @@ class ProviderContainer;
 class WidgetRef;
 }  // namespace dorv::platform::state
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 
 using DetectImageSource = std::function<platform::async::Task<QImage>()>;
 
@@ -52,4 +52,4 @@ extern const platform::state::Provider<HoldDetection> holdDetectionProvider;
 // The hold detection of the container above `context`; empty outside any provider scope.
 HoldDetection holdDetectionOf(const QWidget* context);
 
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -3,7 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "features/routes/domain/hold_marks.h"
 #include "features/routes/domain/hold_colours.h"
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 #include "platform/ui/zoom_pan_view.h"
 
 #include <QImage>
@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-namespace dorv::routes::detail {
+namespace dorv::routes::editor::detail {
 namespace {
 
 QPainterPath circle(QPointF centre, double radius) {
@@ -218,4 +218,4 @@ void StrokePainter::paint(QPainter& p, QSizeF size) const {
   p.restore();
 }
 
-}  // namespace dorv::routes::detail
+}  // namespace dorv::routes::editor::detail

@@ -24,7 +24,7 @@ namespace dorv::platform::ui {
 class ZoomPanView;
 }
 
-namespace dorv::routes::detail {
+namespace dorv::routes::editor::detail {
 
 // The editor's zoom: the view's scale, limited to 1..10 (1 without a view).
 double editorZoom(const platform::ui::ZoomPanView* controller);
@@ -80,4 +80,4 @@ struct StrokePainter {
   bool shouldRepaint(const StrokePainter&) const { return false; }
 };
 
-}  // namespace dorv::routes::detail
+}  // namespace dorv::routes::editor::detail

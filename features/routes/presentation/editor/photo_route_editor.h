@@ -47,7 +47,7 @@ namespace dorv::platform::ui {
 class Scrollable;
 }
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 
 class PhotoRouteEditor final : public platform::state::ConsumerWidget, private platform::ui::PhotoCanvasOwner {
   Q_OBJECT
@@ -294,4 +294,4 @@ class PhotoRouteEditor final : public platform::state::ConsumerWidget, private p
   std::unique_ptr<core::ShownWidthDecode> decode_;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

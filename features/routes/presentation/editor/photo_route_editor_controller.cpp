@@ -5,7 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/async/frame_hooks.h"
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 
 namespace {
 
@@ -36,8 +36,8 @@ void PhotoRouteEditorController::setPhotos(const QStringList& files, const QStri
   QList<DetectSource> next;
   // Through the loader of the session the controller is bound to at the time of the scan.
   for (const QString& url : urls)
-    next.append({url, [self = QPointer<PhotoRouteEditorController>(this), url] {
-                   return core::cachedImageProvider(url).load(*core::imageLoaderIn(self ? self->container_ : nullptr));
+    next.append({url, [this, alive = lifetime_.token(), url] {
+                   return core::cachedImageProvider(url).load(*core::imageLoaderIn(alive ? container_ : nullptr));
                  }});
   for (const QString& file : files) next.append({file, imageOfFile(file)});
   sources_ = std::move(next);
@@ -236,4 +236,4 @@ platform::async::Task<void> PhotoRouteEditorController::detectHolds() {
   });
 }
 
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

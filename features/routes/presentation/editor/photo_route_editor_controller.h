@@ -30,7 +30,7 @@ namespace dorv::platform::state {
 class ProviderContainer;
 }
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 
 // One photo to scan: its key (the stored photo's address, or a new photo's file path) and where
 // its pixels come from.
@@ -147,4 +147,4 @@ class PhotoRouteEditorController final : public QObject {
   bool notifyQueued_ = false;
 };
 
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

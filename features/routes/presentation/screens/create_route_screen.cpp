@@ -17,10 +17,10 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
-#include "features/routes/data/photo_cropper.h"
+#include "features/routes/domain/editor/photo_cropper.h"
 #include "features/routes/domain/route_repository.h"
 #include "features/routes/domain/photo_crop.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "features/routes/presentation/providers/route_upload_job.h"
 #include "l10n/app_localizations.h"
@@ -44,7 +44,7 @@ RouteFormScreen::Setup createSetup(QString wallId) {
           [](const l10n::AppLocalizations& l) { return l.routeSave(); },
           {S::photos, S::name, S::sector, S::grade, S::description, S::coAuthors, S::tags, S::rules, S::date, S::map,
            S::visibility, S::save},
-          RouteScaleToggle::Fill::card,
+          editor::RouteScaleToggle::Fill::card,
           HoldType::start};
 }
 
@@ -174,15 +174,15 @@ Task<void> CreateRouteScreen::cropCurrent() {
     }
     // With a source the current photo's holds go back into the uncropped frame.
     const QList<RoutePoint> holds = source ? pointsToOriginal(form_.points, index, source->second) : form_.points;
-    PhotoCropRequest request{uncropped, holds, source ? std::optional<CropRect>(source->second) : std::nullopt,
-                             std::nullopt, index};
+    editor::PhotoCropRequest request{uncropped, holds, source ? std::optional<CropRect>(source->second) : std::nullopt,
+                                     std::nullopt, index};
     Task<std::optional<CropRect>> choosing =
-        cropSteps_.choose ? cropSteps_.choose(request) : openPhotoCrop(this, request);
+        cropSteps_.choose ? cropSteps_.choose(request) : editor::openPhotoCrop(this, request);
     const std::optional<CropRect> chosen = co_await choosing;
     if (!alive || !chosen) co_return;
     if (cropChangesNothing(*chosen, source ? std::optional<CropRect>(source->second) : std::nullopt)) co_return;
     Task<QByteArray> cropping =
-        cropSteps_.crop ? cropSteps_.crop(uncropped, *chosen) : cropPhotoJpeg(uncropped, *chosen);
+        cropSteps_.crop ? cropSteps_.crop(uncropped, *chosen) : editor::cropPhotoJpeg(uncropped, *chosen);
     const QByteArray jpeg = co_await cropping;
     if (!alive) co_return;
     const platform::device::SystemDirectories directories;
@@ -210,7 +210,7 @@ Task<void> CreateRouteScreen::save() {
   const std::shared_ptr<RouteRepository> repository = container->read(routeRepositoryProvider);
   const platform::state::ContainerHandle session(container);
   if (!validateName()) {
-    setError(routeFormRefusalText(l, createValidationRefusal(nameText(), form_.tags, totalPhotos())));
+    setError(editor::routeFormRefusalText(l, createValidationRefusal(nameText(), form_.tags, totalPhotos())));
     co_return;
   }
   if (totalPhotos() == 0) {

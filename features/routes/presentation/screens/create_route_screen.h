@@ -10,7 +10,7 @@
 #include <QPair>
 
 #include "features/auth/domain/app_user.h"
-#include "features/routes/presentation/screens/photo_crop_screen.h"
+#include "features/routes/presentation/editor/photo_crop_screen.h"
 #include "features/routes/presentation/screens/route_form_screen.h"
 
 namespace dorv::routes {
@@ -20,7 +20,7 @@ class CreateRouteScreen final : public RouteFormScreen {
  public:
   // How a crop step is done; tests hand in their own.
   struct CropSteps {
-    std::function<platform::async::Task<std::optional<CropRect>>(PhotoCropRequest)> choose;
+    std::function<platform::async::Task<std::optional<CropRect>>(editor::PhotoCropRequest)> choose;
     std::function<platform::async::Task<QByteArray>(QByteArray, CropRect)> crop;
   };
 

@@ -1,9 +1,9 @@
 #include "features/routes/presentation/screens/edit_route_screen.h"
 
 #include <QPushButton>
-#include "features/routes/presentation/widgets/co_authors_editor.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
+#include "features/routes/presentation/editor/hold_tool_bar.h"
+#include "features/routes/presentation/editor/hold_choosers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -32,8 +32,8 @@
 #include "core/widgets/transitional_screens.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/routes/domain/route_repository.h"
-#include "features/routes/presentation/screens/edit_photo_crops.h"
-#include "features/routes/presentation/widgets/route_author_picker.h"
+#include "features/routes/presentation/editor/edit_photo_crops.h"
+#include "features/routes/presentation/editor/route_author_picker.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "l10n/app_localizations.h"
 #include "platform/router/router.h"
@@ -57,7 +57,7 @@ RouteFormScreen::Setup editSetup(QString wallId) {
           [](const l10n::AppLocalizations& l) { return l.commonSave(); },
           {S::photos, S::name, S::sector, S::grade, S::coAuthors, S::tags, S::rules, S::date, S::description, S::map,
            S::visibility, S::extras, S::save},
-          RouteScaleToggle::Fill::accentTint,
+          editor::RouteScaleToggle::Fill::accentTint,
           HoldType::movement};
 }
 
@@ -144,12 +144,12 @@ QWidget* EditRouteScreen::buildPhotolessSection() {
   auto* sectionColumn = new QVBoxLayout(section);
   sectionColumn->setContentsMargins(0, 0, 0, 0);
   sectionColumn->setSpacing(10);
-  HoldTypeSelector* types = makeTypeChooser(false);
+  editor::HoldTypeSelector* types = makeTypeChooser(false);
   types->setObjectName(QStringLiteral("routeHoldTypes"));
   sectionColumn->addWidget(types);
-  auto* sizes = new HoldSizeSelector({form_.tools.editorSize(), [this, alive](HoldMarkerSize size) {
-                                        if (alive) chooseSizeOnly(size);
-                                      }});
+  auto* sizes = new editor::HoldSizeSelector({form_.tools.editorSize(), [this, alive](HoldMarkerSize size) {
+                                                if (alive) chooseSizeOnly(size);
+                                              }});
   sizes->setObjectName(QStringLiteral("routeHoldSizes"));
   sectionColumn->addWidget(sizes);
   QLabel* text = core::themedLabel(15, QFont::DemiBold, &core::AppColors::text);
@@ -219,10 +219,10 @@ QWidget* EditRouteScreen::buildAuthorCard() {
 Task<void> EditRouteScreen::pickAuthor() {
   if (saving_ || !admin_) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<std::optional<auth::AppUser>> picking = showRouteAuthorPicker(this, creatorId_);
+  Task<std::optional<auth::AppUser>> picking = editor::showRouteAuthorPicker(this, creatorId_);
   const std::optional<auth::AppUser> picked = co_await picking;
   if (!picked || !alive || !isVisible()) co_return;
-  setAuthor(picked->uid, pickedAuthorName(*picked));
+  setAuthor(picked->uid, editor::pickedAuthorName(*picked));
   rebuildVisibility();
 }
 
@@ -322,19 +322,16 @@ Task<bool> EditRouteScreen::confirmRemovePhoto() {
 Task<void> EditRouteScreen::cropCurrent() {
   if (totalPhotos() == 0) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  EditCropContext context;
+  editor::EditCropContext context;
   context.screen = this;
   if (adjustCrop_) adjustCrop_(context);
-  EditCropPhotos photos{form_.existingUrls, form_.newPhotos, form_.points, form_.photoIndex, cropDrafts_};
-  Task<EditCropResult> cropping = cropCurrentPhoto(context, route_.photoBackups, photos);
-  const EditCropResult done = co_await cropping;
-  if (!alive || done.outcome != EditCropOutcome::cropped) co_return;
+  editor::EditCropPhotos photos{form_, cropDrafts_};
+  Task<editor::EditCropResult> cropping = editor::cropCurrentPhoto(context, route_.photoBackups, photos);
+  const editor::EditCropResult done = co_await cropping;
+  if (!alive || done.outcome != editor::EditCropOutcome::cropped) co_return;
   // Nothing else may have changed the photos while the crop screen was open.
   if (form_.existingUrls != photos.existingUrls || form_.newPhotos != photos.newPhotos) co_return;
-  form_.existingUrls = done.photos.existingUrls;
-  form_.newPhotos = done.photos.newPhotos;
-  form_.points = done.photos.points;
-  form_.photoIndex = done.photos.photoIndex;
+  static_cast<editor::PhotoHolds&>(form_) = done.photos;  // the photos and holds, the rest of the form kept
   cropDrafts_ = done.photos.cropDrafts;
   rebuildPhotos();
 }
@@ -347,7 +344,7 @@ Task<void> EditRouteScreen::save() {
   if (!container) co_return;
   const l10n::AppLocalizations& l = core::l10nOf(this);
   if (!validateName()) {
-    setError(routeFormRefusalText(l, editValidationRefusal(nameText(), form_.tags)));
+    setError(editor::routeFormRefusalText(l, editValidationRefusal(nameText(), form_.tags)));
     co_return;
   }
   if (form_.tags.isEmpty()) {
@@ -376,9 +373,7 @@ Task<void> EditRouteScreen::save() {
     const std::shared_ptr<RouteRepository> repository = container->read(routeRepositoryProvider);
     const platform::state::ContainerHandle session(container);
     const QStringList photos = form_.newPhotos;
-    const QList<PhotoBackupDraft> drafts =
-        EditCropPhotos{form_.existingUrls, form_.newPhotos, form_.points, form_.photoIndex, cropDrafts_}
-            .draftsForSave();
+    const QList<PhotoBackupDraft> drafts = editor::EditCropPhotos{form_, cropDrafts_}.draftsForSave();
     const QString wallId = route_.wallId;
     const QVariantMap meta{{QStringLiteral("kind"), QStringLiteral("route-edit")},
                            {QStringLiteral("wallId"), wallId},

@@ -22,7 +22,9 @@ namespace dorv::routes {
 
 class RouteRepository;
 
+namespace editor {
 struct EditCropContext;
+}  // namespace editor
 
 class EditRouteScreen final : public RouteFormScreen {
   Q_OBJECT
@@ -39,7 +41,7 @@ class EditRouteScreen final : public RouteFormScreen {
   QString snapshot() const;
   platform::async::Task<void> cropCurrent() override;
   // The crop's services (tests hand in theirs); the application's by default.
-  void setCropContext(std::function<void(EditCropContext&)> adjust) { adjustCrop_ = std::move(adjust); }
+  void setCropContext(std::function<void(editor::EditCropContext&)> adjust) { adjustCrop_ = std::move(adjust); }
 
   platform::async::Task<void> publish();
   platform::async::Task<void> deleteRoute();
@@ -89,7 +91,7 @@ class EditRouteScreen final : public RouteFormScreen {
   std::optional<auth::AppUser> user_;
   bool admin_ = false;
   bool accessKnown_ = false;
-  std::function<void(EditCropContext&)> adjustCrop_;
+  std::function<void(editor::EditCropContext&)> adjustCrop_;
 };
 
 // The edit location's page: the form for the route's author, a co-author or an administrator,

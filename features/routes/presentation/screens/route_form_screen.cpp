@@ -26,14 +26,14 @@
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/editor/photo_route_editor.h"
 #include "features/routes/presentation/editor/photo_route_editor_controller.h"
-#include "features/routes/presentation/widgets/co_authors_editor.h"
+#include "features/routes/presentation/editor/co_authors_editor.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
-#include "features/routes/presentation/widgets/hold_choosers.h"
-#include "features/routes/presentation/widgets/hold_editor_status.h"
-#include "features/routes/presentation/widgets/hold_tool_bar.h"
-#include "features/routes/presentation/widgets/landscape_hold_editor.h"
-#include "features/routes/presentation/widgets/random_name_button.h"
-#include "features/routes/presentation/widgets/sticky_hold_tools.h"
+#include "features/routes/presentation/editor/hold_choosers.h"
+#include "features/routes/presentation/editor/hold_editor_status.h"
+#include "features/routes/presentation/editor/hold_tool_bar.h"
+#include "features/routes/presentation/editor/landscape_hold_editor.h"
+#include "features/routes/presentation/editor/random_name_button.h"
+#include "features/routes/presentation/editor/sticky_hold_tools.h"
 #include "features/outdoor/presentation/widgets/outdoor_widgets.h"
 #include "platform/async/worker.h"
 #include "platform/device/image_picker.h"
@@ -55,7 +55,7 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
     : ConsumerWidget(parent), wallId_(setup.wallId), setup_(std::move(setup)) {
   setObjectName(setup_.objectName);
   form_.tools.type = setup_.firstHoldType;
-  controller_ = new PhotoRouteEditorController(this);
+  controller_ = new editor::PhotoRouteEditorController(this);
   controller_->onOpenLandscape = [this, alive = lifetime_.token()] {
     if (alive) platform::async::detach(openLandscape());
   };
@@ -69,112 +69,119 @@ RouteFormScreen::RouteFormScreen(Setup setup, QWidget* parent)
   barRow->setSpacing(kBarActionGap);
   frame_->bar()->setActions({barActions_});
   QVBoxLayout* column = frame_->column();
-  const platform::async::AliveToken alive = lifetime_.token();
-
-  for (Section section : setup_.order) {
-    switch (section) {
-      case Section::photos:
-        photos_ = new SectionSlot(QStringLiteral("routePhotosSection"));
-        column->addWidget(photos_);
-        break;
-      case Section::name: {
-        nameField_ = core::labelledField(
-            &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
-            [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
-        connect(name_, &QLineEdit::textChanged, this, [this] {
-          nameField_->setErrorText(std::nullopt);
-          setError(std::nullopt);
-        });
-        // The random name sits inside the field's end; the text stops short of it.
-        randomName_ = new RandomNameButton(
-            name_,
-            [this, alive] {
-              if (alive) setError(std::nullopt);
-            },
-            name_);
-        randomName_->setObjectName(QStringLiteral("routeRandomName"));
-        name_->setTextMargins(0, 0, RandomNameButton::kSide, 0);
-        name_->setMaxLength(int(kRouteNameMaxLength));
-        name_->installEventFilter(this);
-        column->addWidget(nameField_);
-        break;
-      }
-      case Section::sector:
-        sectorSlot_ = new SectionSlot(QStringLiteral("routeSectorSection"));
-        sectorSlot_->setVisible(false);
-        column->addWidget(sectorSlot_);
-        break;
-      case Section::grade:
-        gradeSlot_ = new SectionSlot(QStringLiteral("routeGradeSlot"));
-        column->addWidget(gradeSlot_);
-        break;
-      case Section::description:
-        column->addWidget(core::labelledArea(
-            &description_, QStringLiteral("routeDescriptionInput"),
-            [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
-            [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
-        description_->setMaxLength(int(kRouteDescriptionMaxLength));
-        break;
-      case Section::coAuthors:
-        coAuthorsSlot_ = new SectionSlot(QStringLiteral("routeCoAuthorsSection"));
-        column->addWidget(coAuthorsSlot_);
-        break;
-      case Section::tags:
-        tagsSlot_ = new SectionSlot(QStringLiteral("routeTagsSlot"));
-        column->addWidget(tagsSlot_);
-        break;
-      case Section::rules:
-        rulesSlot_ = new SectionSlot(QStringLiteral("routeRulesSlot"));
-        // The rule cards are made with their texts: made again in a new language.
-        core::onLanguageOrThemeChange(rulesSlot_, [this] { rebuildRules(); });
-        column->addWidget(rulesSlot_);
-        break;
-      case Section::date:
-        dateSlot_ = new SectionSlot(QStringLiteral("routeDateSection"));
-        column->addWidget(dateSlot_);
-        break;
-      case Section::map:
-        mapSlot_ = new SectionSlot(QStringLiteral("routeMapSlot"));
-        column->addWidget(mapSlot_);
-        break;
-      case Section::visibility:
-        visibilitySlot_ = new SectionSlot(QStringLiteral("routeVisibilitySlot"));
-        // So is the hide-on-create tile.
-        core::onLanguageOrThemeChange(visibilitySlot_, [this] { rebuildVisibility(); });
-        column->addWidget(visibilitySlot_);
-        break;
-      case Section::extras:
-        extrasSlot_ = new SectionSlot(QStringLiteral("routeActionsSlot"));
-        column->addWidget(extrasSlot_);
-        break;
-      case Section::save: {
-        save_ = new core::GradientButton(QString());
-        save_->setObjectName(QStringLiteral("routeSaveButton"));
-        save_->setIconName(QStringLiteral("check"));
-        save_->setMetrics(56, 16, 16, 22, 8);
-        core::bindText(save_, setup_.saveLabel);
-        column->addSpacing(8);
-        column->addWidget(save_);
-        errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
-        errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
-        errorLine_->setWordWrap(true);
-        core::onThemeChange(errorLine_, [this] {
-          QPalette pal = errorLine_->palette();
-          pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
-          errorLine_->setPalette(pal);
-        });
-        errorLine_->hide();
-        column->addWidget(errorLine_);
-        break;
-      }
-    }
-  }
+  for (Section section : setup_.order) addSection(section, column);
   guard_ = new core::LeaveGuard(
       frame_, [this] { return isDirty(); }, [this] { return save(); });
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->addWidget(guard_);
   setSaving(false);
+}
+
+void RouteFormScreen::addSection(Section section, QVBoxLayout* column) {
+  switch (section) {
+    case Section::photos:
+      photos_ = new editor::SectionSlot(QStringLiteral("routePhotosSection"));
+      column->addWidget(photos_);
+      break;
+    case Section::name:
+      addNameSection(column);
+      break;
+    case Section::sector:
+      sectorSlot_ = new editor::SectionSlot(QStringLiteral("routeSectorSection"));
+      sectorSlot_->setVisible(false);
+      column->addWidget(sectorSlot_);
+      break;
+    case Section::grade:
+      gradeSlot_ = new editor::SectionSlot(QStringLiteral("routeGradeSlot"));
+      column->addWidget(gradeSlot_);
+      break;
+    case Section::description:
+      column->addWidget(core::labelledArea(
+          &description_, QStringLiteral("routeDescriptionInput"),
+          [](const l10n::AppLocalizations& l) { return l.routeDescription(); },
+          [](const l10n::AppLocalizations& l) { return l.routeDescriptionHint(); }, 3));
+      description_->setMaxLength(int(kRouteDescriptionMaxLength));
+      break;
+    case Section::coAuthors:
+      coAuthorsSlot_ = new editor::SectionSlot(QStringLiteral("routeCoAuthorsSection"));
+      column->addWidget(coAuthorsSlot_);
+      break;
+    case Section::tags:
+      tagsSlot_ = new editor::SectionSlot(QStringLiteral("routeTagsSlot"));
+      column->addWidget(tagsSlot_);
+      break;
+    case Section::rules:
+      rulesSlot_ = new editor::SectionSlot(QStringLiteral("routeRulesSlot"));
+      // The rule cards are made with their texts: made again in a new language.
+      core::onLanguageOrThemeChange(rulesSlot_, [this] { rebuildRules(); });
+      column->addWidget(rulesSlot_);
+      break;
+    case Section::date:
+      dateSlot_ = new editor::SectionSlot(QStringLiteral("routeDateSection"));
+      column->addWidget(dateSlot_);
+      break;
+    case Section::map:
+      mapSlot_ = new editor::SectionSlot(QStringLiteral("routeMapSlot"));
+      column->addWidget(mapSlot_);
+      break;
+    case Section::visibility:
+      visibilitySlot_ = new editor::SectionSlot(QStringLiteral("routeVisibilitySlot"));
+      // So is the hide-on-create tile.
+      core::onLanguageOrThemeChange(visibilitySlot_, [this] { rebuildVisibility(); });
+      column->addWidget(visibilitySlot_);
+      break;
+    case Section::extras:
+      extrasSlot_ = new editor::SectionSlot(QStringLiteral("routeActionsSlot"));
+      column->addWidget(extrasSlot_);
+      break;
+    case Section::save:
+      addSaveSection(column);
+      break;
+  }
+}
+
+void RouteFormScreen::addNameSection(QVBoxLayout* column) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  nameField_ = core::labelledField(
+      &name_, QStringLiteral("routeNameInput"), [](const l10n::AppLocalizations& l) { return l.routeName(); },
+      [](const l10n::AppLocalizations& l) { return l.routeNameHint(); });
+  connect(name_, &QLineEdit::textChanged, this, [this] {
+    nameField_->setErrorText(std::nullopt);
+    setError(std::nullopt);
+  });
+  // The random name sits inside the field's end; the text stops short of it.
+  randomName_ = new editor::RandomNameButton(
+      name_,
+      [this, alive] {
+        if (alive) setError(std::nullopt);
+      },
+      name_);
+  randomName_->setObjectName(QStringLiteral("routeRandomName"));
+  name_->setTextMargins(0, 0, editor::RandomNameButton::kSide, 0);
+  name_->setMaxLength(int(kRouteNameMaxLength));
+  name_->installEventFilter(this);
+  column->addWidget(nameField_);
+}
+
+void RouteFormScreen::addSaveSection(QVBoxLayout* column) {
+  save_ = new core::GradientButton(QString());
+  save_->setObjectName(QStringLiteral("routeSaveButton"));
+  save_->setIconName(QStringLiteral("check"));
+  save_->setMetrics(56, 16, 16, 22, 8);
+  core::bindText(save_, setup_.saveLabel);
+  column->addSpacing(8);
+  column->addWidget(save_);
+  errorLine_ = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
+  errorLine_->setObjectName(QStringLiteral("routeErrorLine"));
+  errorLine_->setWordWrap(true);
+  core::onThemeChange(errorLine_, [this] {
+    QPalette pal = errorLine_->palette();
+    pal.setColor(QPalette::WindowText, QColor::fromRgba(core::kErrorRed));
+    errorLine_->setPalette(pal);
+  });
+  errorLine_->hide();
+  column->addWidget(errorLine_);
 }
 
 RouteFormScreen::~RouteFormScreen() {
@@ -210,7 +217,7 @@ void RouteFormScreen::refresh(platform::state::WidgetRef& ref) {
   if (!moduleChipAsked_) {
     // The chip comes from the session's hold detection, known once the form is in a scope.
     moduleChipAsked_ = true;
-    if (const auto makeChip = ref.read(holdDetectionProvider).makeModuleChip) {
+    if (const auto makeChip = ref.read(editor::holdDetectionProvider).makeModuleChip) {
       moduleChip_ = makeChip();
       static_cast<QHBoxLayout*>(barActions_->layout())->insertWidget(0, moduleChip_, 0, Qt::AlignVCenter);
     }
@@ -263,7 +270,7 @@ void RouteFormScreen::setPhotoIndex(int index) {
 Task<void> RouteFormScreen::pickPhoto() {
   if (totalPhotos() >= kMaxPhotos) co_return;
   const platform::async::AliveToken alive = lifetime_.token();
-  Task<QList<platform::device::PickedImage>> picking = pickRoutePhotos(this, kMaxPhotos - totalPhotos());
+  Task<QList<platform::device::PickedImage>> picking = editor::pickRoutePhotos(this, kMaxPhotos - totalPhotos());
   const QList<platform::device::PickedImage> picked = co_await picking;
   if (!alive) co_return;
   for (const platform::device::PickedImage& photo : picked)
@@ -303,7 +310,7 @@ void RouteFormScreen::removeCurrentPhoto() {
 
 void RouteFormScreen::refreshEditorParams() {
   if (!editor_) return;
-  PhotoRouteEditor::Params params = editor_->params();
+  editor::PhotoRouteEditor::Params params = editor_->params();
   params.points = currentPoints();
   params.markWith(form_.tools);
   editor_->setParams(std::move(params));
@@ -331,12 +338,42 @@ void RouteFormScreen::rebuildPhotos() {
   types_->setObjectName(QStringLiteral("routeHoldTypes"));
   column->addWidget(types_);
 
+  keepOrMakeEditor();
+  column->addWidget(editor_);
+
+  column->addLayout(photoActions());
+
+  auto* photoRow = new editor::HoldPhotoRow({totalPhotos(), form_.photoIndex,
+                                             [this, alive](int i) {
+                                               if (alive) setPhotoIndex(i);
+                                             },
+                                             controller_});
+  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
+  column->addWidget(photoRow);
+  auto* status = new editor::HoldEditorStatus(controller_);
+  status->setObjectName(QStringLiteral("routeHoldStatus"));
+  column->addWidget(status);
+  if (totalPhotos() >= kMaxPhotos) {
+    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
+    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
+    note->setAlignment(Qt::AlignCenter);
+    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
+    column->addWidget(note);
+  }
+  photos_->setContent(box);
+  rebuildSticky();
+}
+
+// The editor of the current photo: the one shown when the same photo stays current (another was
+// added), with its undo history and zoom, else a new one.
+void RouteFormScreen::keepOrMakeEditor() {
+  const platform::async::AliveToken alive = lifetime_.token();
   if (editor_ && editorKey_ == form_.currentPhotoKey()) {
     // The same photo stays current (another was added): its editor stays, with its undo history
     // and zoom, and moves into the new section.
     refreshEditorParams();
   } else {
-    PhotoRouteEditor::Params params;
+    editor::PhotoRouteEditor::Params params;
     if (const std::optional<QString> url = form_.photoUrlAt(form_.photoIndex))
       params.imageUrl = url;
     else
@@ -358,27 +395,30 @@ void RouteFormScreen::rebuildPhotos() {
       return sticky_->coveredDownTo();
     };
     editorKey_ = form_.currentPhotoKey();
-    editor_ = new PhotoRouteEditor(std::move(params));
+    editor_ = new editor::PhotoRouteEditor(std::move(params));
     editor_->setObjectName(QStringLiteral("routePhotoEditor"));
   }
-  column->addWidget(editor_);
+}
 
+// Add a photo, the hold tools and remove the photo, in one row under the editor.
+QHBoxLayout* RouteFormScreen::photoActions() {
+  const platform::async::AliveToken alive = lifetime_.token();
   auto* actions = new QHBoxLayout;
   actions->setSpacing(8);
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const bool mayAdd = totalPhotos() < kMaxPhotos;
-  auto* add = new PhotoActionButton(QStringLiteral("add_photo_alternate"), l.routeAddPhoto(),
-                                    mayAdd ? std::function<void()>([this, alive] {
-                                      if (alive) platform::async::detach(pickPhoto());
-                                    })
-                                           : std::function<void()>(),
-                                    core::AppColorsX::col(this).accent);
+  auto* add = new editor::PhotoActionButton(QStringLiteral("add_photo_alternate"), l.routeAddPhoto(),
+                                            mayAdd ? std::function<void()>([this, alive] {
+                                              if (alive) platform::async::detach(pickPhoto());
+                                            })
+                                                   : std::function<void()>(),
+                                            core::AppColorsX::col(this).accent);
   add->setObjectName(QStringLiteral("routeAddPhotoButton"));
   actions->addWidget(add);
   toolBar_ = makeToolBar(true);
   toolBar_->setObjectName(QStringLiteral("routeHoldToolBar"));
   actions->addWidget(toolBar_, 1);
-  auto* remove = new PhotoActionButton(
+  auto* remove = new editor::PhotoActionButton(
       QStringLiteral("delete_outline"), l.compRemovePhoto(),
       [this, alive]() {
         if (!alive) return;
@@ -391,27 +431,7 @@ void RouteFormScreen::rebuildPhotos() {
       QColor::fromRgba(core::kErrorRed));
   remove->setObjectName(QStringLiteral("routeRemovePhotoButton"));
   actions->addWidget(remove);
-  column->addLayout(actions);
-
-  auto* photoRow = new HoldPhotoRow({totalPhotos(), form_.photoIndex,
-                                     [this, alive](int i) {
-                                       if (alive) setPhotoIndex(i);
-                                     },
-                                     controller_});
-  photoRow->setObjectName(QStringLiteral("routePhotoRow"));
-  column->addWidget(photoRow);
-  auto* status = new HoldEditorStatus(controller_);
-  status->setObjectName(QStringLiteral("routeHoldStatus"));
-  column->addWidget(status);
-  if (totalPhotos() >= kMaxPhotos) {
-    QLabel* note = core::themedLabel(13, QFont::Medium, &core::AppColors::textSecondary);
-    note->setObjectName(QStringLiteral("routeMaxPhotosNote"));
-    note->setAlignment(Qt::AlignCenter);
-    core::bindText(note, [](const l10n::AppLocalizations& l) { return l.compMaxPhotos(); });
-    column->addWidget(note);
-  }
-  photos_->setContent(box);
-  rebuildSticky();
+  return actions;
 }
 
 QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int height) {
@@ -431,18 +451,18 @@ QWidget* RouteFormScreen::firstPhotoBox(int iconSize, QLabel* caption, int heigh
   return box;
 }
 
-HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
+editor::HoldTypeSelector* RouteFormScreen::makeTypeChooser(bool filled) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return new HoldTypeSelector({form_.tools.type,
-                               [this, alive](HoldType type) {
-                                 if (alive) chooseHoldType(type);
-                               },
-                               false, filled});
+  return new editor::HoldTypeSelector({form_.tools.type,
+                                       [this, alive](HoldType type) {
+                                         if (alive) chooseHoldType(type);
+                                       },
+                                       false, filled});
 }
 
-HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
+editor::HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
   const platform::async::AliveToken alive = lifetime_.token();
-  HoldToolBar::Params p;
+  editor::HoldToolBar::Params p;
   p.controller = controller_;
   p.tool = form_.tools;
   p.onSize = [this, alive](HoldMarkerSize size) {
@@ -455,7 +475,7 @@ HoldToolBar* RouteFormScreen::makeToolBar(bool boxed) {
     if (alive) chooseLoupe();
   };
   p.boxed = boxed;
-  return new HoldToolBar(std::move(p));
+  return new editor::HoldToolBar(std::move(p));
 }
 
 void RouteFormScreen::rebuildSticky() {
@@ -466,23 +486,23 @@ void RouteFormScreen::rebuildSticky() {
   }
   // The pinned tools lie over the scrolling form, under the bar, between the column's side
   // margins plus 12.
-  StickyHoldTools::Params p;
+  editor::StickyHoldTools::Params p;
   p.scroll = frame_->scroll();
   p.typesAnchor = types_;
   p.toolsAnchor = toolBar_;
   p.topLine = frame_->bar()->sizeHint().height();
   p.sideInset = frame_->column()->contentsMargins().left() + 12;
-  HoldTypeSelector* chooser = makeTypeChooser(true);
+  editor::HoldTypeSelector* chooser = makeTypeChooser(true);
   chooser->setObjectName(QStringLiteral("stickyHoldTypes"));
-  HoldToolBar* bar = makeToolBar(false);
+  editor::HoldToolBar* bar = makeToolBar(false);
   bar->setObjectName(QStringLiteral("stickyHoldToolBar"));
   p.typeChooser = chooser;
   p.toolBar = bar;
   if (sticky_) {
     sticky_->setParams(std::move(p));
   } else {
-    sticky_ = new StickyHoldTools(std::move(p), frame_);
-    connect(sticky_, &StickyHoldTools::coverChanged, this, [this] {
+    sticky_ = new editor::StickyHoldTools(std::move(p), frame_);
+    connect(sticky_, &editor::StickyHoldTools::coverChanged, this, [this] {
       if (editor_) editor_->keepButtonsInView();
     });
   }
@@ -490,21 +510,21 @@ void RouteFormScreen::rebuildSticky() {
 
 void RouteFormScreen::refreshTools() {
   refreshEditorParams();
-  const auto typeParams = [this](HoldTypeSelector* chooser) {
-    HoldTypeSelector::Params p = chooser->params();
+  const auto typeParams = [this](editor::HoldTypeSelector* chooser) {
+    editor::HoldTypeSelector::Params p = chooser->params();
     p.type = form_.tools.type;
     chooser->setParams(std::move(p));
   };
-  const auto barParams = [this](HoldToolBar* bar) {
-    HoldToolBar::Params p = bar->params();
+  const auto barParams = [this](editor::HoldToolBar* bar) {
+    editor::HoldToolBar::Params p = bar->params();
     p.tool = form_.tools;
     bar->setParams(std::move(p));
   };
   if (types_) typeParams(types_);
   if (toolBar_) barParams(toolBar_);
   if (sticky_) {
-    if (auto* chooser = qobject_cast<HoldTypeSelector*>(sticky_->params().typeChooser)) typeParams(chooser);
-    if (auto* bar = qobject_cast<HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
+    if (auto* chooser = qobject_cast<editor::HoldTypeSelector*>(sticky_->params().typeChooser)) typeParams(chooser);
+    if (auto* bar = qobject_cast<editor::HoldToolBar*>(sticky_->params().toolBar)) barParams(bar);
   }
   // The photo-less layout shows its choosers made with the tool.
   if (totalPhotos() == 0) rebuildPhotos();
@@ -517,7 +537,7 @@ Task<void> RouteFormScreen::openLandscape() {
   for (const QString& url : form_.existingUrls) photos.append({std::nullopt, url});
   for (const QString& file : form_.newPhotos) photos.append({file, std::nullopt});
   Task<std::optional<LandscapeResult>> editing =
-      openLandscapeHoldEditor(this, photos, form_.photoIndex, form_.points, form_.tools);
+      editor::openLandscapeHoldEditor(this, photos, form_.photoIndex, form_.points, form_.tools);
   const std::optional<LandscapeResult> result = co_await editing;
   if (!alive || !result) co_return;
   form_.points = result->points;
@@ -565,19 +585,19 @@ void RouteFormScreen::switchScale(bool useV) {
 void RouteFormScreen::rebuildGrade() {
   if (!gradeSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  gradeSlot_->setContent(routeGradeSection({form_.grade, form_.useV, form_.showUnknownNote},
-                                           {[this, alive](QString g) {
-                                              if (alive) chooseGrade(g);
-                                            },
-                                            [this, alive](bool v) {
-                                              if (alive) switchScale(v);
-                                            },
-                                            [this, alive] {
-                                              if (!alive) return;
-                                              form_.showUnknownNote = false;
-                                              rebuildGrade();
-                                            }},
-                                           setup_.toggleFill));
+  gradeSlot_->setContent(editor::routeGradeSection({form_.grade, form_.useV, form_.showUnknownNote},
+                                                   {[this, alive](QString g) {
+                                                      if (alive) chooseGrade(g);
+                                                    },
+                                                    [this, alive](bool v) {
+                                                      if (alive) switchScale(v);
+                                                    },
+                                                    [this, alive] {
+                                                      if (!alive) return;
+                                                      form_.showUnknownNote = false;
+                                                      rebuildGrade();
+                                                    }},
+                                                   setup_.toggleFill));
 }
 
 // --- the other fields ---------------------------------------------------------------------------
@@ -599,7 +619,7 @@ void RouteFormScreen::setTags(const QStringList& tags) {
 void RouteFormScreen::rebuildTags() {
   if (!tagsSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  tagsSlot_->setContent(routeTagChips(form_.tags, showsGeneratorChip(), [this, alive](QStringList next) {
+  tagsSlot_->setContent(editor::routeTagChips(form_.tags, showsGeneratorChip(), [this, alive](QStringList next) {
     if (alive) setTags(next);
   }));
 }
@@ -612,7 +632,7 @@ void RouteFormScreen::setRules(const RuleSwitches& rules) {
 void RouteFormScreen::rebuildRules() {
   if (!rulesSlot_) return;
   const platform::async::AliveToken alive = lifetime_.token();
-  rulesSlot_->setContent(routeRuleCards(form_.rules, [this, alive](RuleSwitches next) {
+  rulesSlot_->setContent(editor::routeRuleCards(form_.rules, [this, alive](RuleSwitches next) {
     if (alive) setRules(next);
   }));
 }
@@ -620,7 +640,7 @@ void RouteFormScreen::rebuildRules() {
 void RouteFormScreen::setRouteDate(std::optional<QDateTime> date) {
   form_.routeDate = std::move(date);
   if (dateSlot_ && dateSlot_->content())
-    if (auto* tile = dateSlot_->content()->findChild<RouteDatePickerTile*>()) tile->setDate(form_.routeDate);
+    if (auto* tile = dateSlot_->content()->findChild<editor::RouteDatePickerTile*>()) tile->setDate(form_.routeDate);
 }
 
 void RouteFormScreen::rebuildDate() {
@@ -629,10 +649,10 @@ void RouteFormScreen::rebuildDate() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); },
-                                      QStringLiteral("routeDateLabel")));
+  column->addWidget(editor::routeSectionLabel([](const l10n::AppLocalizations& l) { return l.routeDate(); },
+                                              QStringLiteral("routeDateLabel")));
   const platform::async::AliveToken alive = lifetime_.token();
-  column->addWidget(new RouteDatePickerTile(form_.routeDate, [this, alive](std::optional<QDateTime> date) {
+  column->addWidget(new editor::RouteDatePickerTile(form_.routeDate, [this, alive](std::optional<QDateTime> date) {
     if (alive) form_.routeDate = std::move(date);
   }));
   dateSlot_->setContent(box);
@@ -642,13 +662,13 @@ void RouteFormScreen::setMapPosition(double x, double y) {
   form_.mapX = x;
   form_.mapY = y;
   if (mapSlot_ && mapSlot_->content())
-    if (auto* image = mapSlot_->content()->findChild<RouteMapPositionImage*>())
+    if (auto* image = mapSlot_->content()->findChild<editor::RouteMapPositionImage*>())
       image->setPosition(form_.mapX, form_.mapY);
 }
 
 QWidget* RouteFormScreen::mapPositionSection(const QString& mapUrl) {
   const platform::async::AliveToken alive = lifetime_.token();
-  return routeMapPositionSection(mapUrl, form_.mapX, form_.mapY, [this, alive](double x, double y) {
+  return editor::routeMapPositionSection(mapUrl, form_.mapX, form_.mapY, [this, alive](double x, double y) {
     if (alive) setMapPosition(x, y);
   });
 }
@@ -694,20 +714,21 @@ void RouteFormScreen::setCoAuthors(const QStringList& ids, const QStringList& na
 void RouteFormScreen::updateCoAuthors(const QStringList& ids, const QStringList& names) {
   form_.coAuthorIds = ids;
   form_.coAuthorNames = names;
-  auto* editor = coAuthorsSlot_ ? qobject_cast<CoAuthorsEditor*>(coAuthorsSlot_->content()) : nullptr;
+  auto* editor = coAuthorsSlot_ ? qobject_cast<editor::CoAuthorsEditor*>(coAuthorsSlot_->content()) : nullptr;
   if (!editor) {
     rebuildCoAuthors();
     return;
   }
-  CoAuthorsEditor::Params p = editor->params();
+  editor::CoAuthorsEditor::Params p = editor->params();
   p.coAuthorIds = form_.coAuthorIds;
   p.coAuthorNames = form_.coAuthorNames;
   editor->setParams(std::move(p));
 }
 
-CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable) {
+editor::CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName,
+                                                              bool editable) {
   const platform::async::AliveToken alive = lifetime_.token();
-  CoAuthorsEditor::Params p;
+  editor::CoAuthorsEditor::Params p;
   p.ownerId = ownerId;
   p.ownerName = ownerName;
   p.coAuthorIds = form_.coAuthorIds;
@@ -717,7 +738,7 @@ CoAuthorsEditor* RouteFormScreen::makeCoAuthorsEditor(const QString& ownerId, co
   p.onChanged = [this, alive](QStringList ids, QStringList names) {
     if (alive) updateCoAuthors(ids, names);
   };
-  auto* editor = new CoAuthorsEditor(std::move(p));
+  auto* editor = new editor::CoAuthorsEditor(std::move(p));
   editor->setObjectName(QStringLiteral("routeCoAuthorsEditor"));
   return editor;
 }

@@ -16,14 +16,15 @@
 #include "features/routes/domain/climbing_route.h"
 #include "features/routes/domain/hold_tool_choice.h"
 #include "features/routes/domain/route_form.h"
-#include "features/routes/presentation/screens/route_form_state.h"
-#include "features/routes/presentation/widgets/route_form_parts.h"
+#include "features/routes/domain/editor/route_form_state.h"
+#include "features/routes/presentation/editor/route_form_parts.h"
 #include "features/walls/domain/wall_entity.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace dorv::core {
@@ -35,8 +36,7 @@ class GradientButton;
 class LeaveGuard;
 }  // namespace dorv::core
 
-namespace dorv::routes {
-
+namespace dorv::routes::editor {
 class CoAuthorsEditor;
 class HoldToolBar;
 class HoldTypeSelector;
@@ -44,6 +44,9 @@ class PhotoRouteEditor;
 class PhotoRouteEditorController;
 class RandomNameButton;
 class StickyHoldTools;
+}  // namespace dorv::routes::editor
+
+namespace dorv::routes {
 
 class RouteFormScreen : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -69,10 +72,10 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
     std::function<QString(const l10n::AppLocalizations&)> title;
     std::function<QString(const l10n::AppLocalizations&)> saveLabel;
     QList<Section> order;
-    RouteScaleToggle::Fill toggleFill = RouteScaleToggle::Fill::card;
+    editor::RouteScaleToggle::Fill toggleFill = editor::RouteScaleToggle::Fill::card;
     HoldType firstHoldType = HoldType::start;
   };
-  static constexpr int kMaxPhotos = RouteFormState::kMaxPhotos;
+  static constexpr int kMaxPhotos = editor::RouteFormState::kMaxPhotos;
   static constexpr int kMaxCoAuthors = 3;
 
   ~RouteFormScreen() override;
@@ -82,7 +85,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   virtual bool isDirty() const = 0;
 
   // What the form holds besides its two texts.
-  const RouteFormState& form() const { return form_; }
+  const editor::RouteFormState& form() const { return form_; }
   // The photos in their combined order: the stored ones the form keeps, then the new files.
   const QStringList& existingUrls() const { return form_.existingUrls; }
   const QStringList& newPhotos() const { return form_.newPhotos; }
@@ -137,14 +140,14 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   bool isSaving() const { return saving_; }
   const std::optional<QString>& errorText() const { return error_; }
   core::LeaveGuard* leaveGuard() const { return guard_; }
-  PhotoRouteEditorController* editorController() const { return controller_; }
-  PhotoRouteEditor* photoEditor() const { return editor_; }
+  editor::PhotoRouteEditorController* editorController() const { return controller_; }
+  editor::PhotoRouteEditor* photoEditor() const { return editor_; }
   // The form's own type chooser and tool bar (none without a photo), the tools pinned under the
   // bar while those scroll away (none without a photo) and the name's random button.
-  HoldTypeSelector* typeChooser() const { return types_; }
-  HoldToolBar* toolBar() const { return toolBar_; }
-  StickyHoldTools* stickyTools() const { return sticky_; }
-  RandomNameButton* randomNameButton() const { return randomName_; }
+  editor::HoldTypeSelector* typeChooser() const { return types_; }
+  editor::HoldToolBar* toolBar() const { return toolBar_; }
+  editor::StickyHoldTools* stickyTools() const { return sticky_; }
+  editor::RandomNameButton* randomNameButton() const { return randomName_; }
   // The hold module's chip, first in the app bar's actions (none without hold detection).
   QWidget* moduleChip() const { return moduleChip_; }
   const std::optional<walls::WallEntity>& loadedWall() const { return wall_; }
@@ -169,18 +172,27 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   // The app bar's actions after the module chip (the hold count on create), in barActions_.
   virtual void rebuildBarActions() {}
 
+  // One section of the setup's order into the form's column: its slot, or the name field with
+  // the random name, or the save button with the error line under it.
+  void addSection(Section section, QVBoxLayout* column);
+  void addNameSection(QVBoxLayout* column);
+  void addSaveSection(QVBoxLayout* column);
+  // The photos section: the hold types, the editor of the current photo, the row of actions, the
+  // photos and the status line.
   void rebuildPhotos();
+  void keepOrMakeEditor();
+  QHBoxLayout* photoActions();
   // The box a tap on which picks the first photo: the add-photo icon of `iconSize` above the
   // screen's `caption`, `height` high.
   QWidget* firstPhotoBox(int iconSize, QLabel* caption, int height);
   // The start position on the map of `mapUrl`, set by a tap.
   QWidget* mapPositionSection(const QString& mapUrl);
   // The co-authors of the form beside the author's card; its changes update the form's lists.
-  CoAuthorsEditor* makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable);
+  editor::CoAuthorsEditor* makeCoAuthorsEditor(const QString& ownerId, const QString& ownerName, bool editable);
   // The settings every type chooser and tool bar of the form is built with (all report to the
   // same handlers).
-  HoldTypeSelector* makeTypeChooser(bool filled);
-  HoldToolBar* makeToolBar(bool boxed);
+  editor::HoldTypeSelector* makeTypeChooser(bool filled);
+  editor::HoldToolBar* makeToolBar(bool boxed);
   // Hands the current tool to every shown chooser and tool bar.
   void refreshTools();
   void rebuildSticky();
@@ -210,7 +222,7 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   void fillFields(RouteFormFields& fields) const;
 
   QString wallId_;
-  RouteFormState form_;
+  editor::RouteFormState form_;
   bool saving_ = false;
   std::optional<QString> error_;
   std::optional<walls::WallEntity> wall_;
@@ -231,24 +243,24 @@ class RouteFormScreen : public platform::state::ConsumerWidget {
   core::DorvFormField* nameField_ = nullptr;
   core::DorvTextField* name_ = nullptr;
   core::DorvTextArea* description_ = nullptr;
-  SectionSlot* photos_ = nullptr;
-  SectionSlot* sectorSlot_ = nullptr;
-  SectionSlot* gradeSlot_ = nullptr;
-  SectionSlot* coAuthorsSlot_ = nullptr;
-  SectionSlot* tagsSlot_ = nullptr;
-  SectionSlot* rulesSlot_ = nullptr;
-  SectionSlot* dateSlot_ = nullptr;
-  SectionSlot* mapSlot_ = nullptr;
-  SectionSlot* visibilitySlot_ = nullptr;
-  SectionSlot* extrasSlot_ = nullptr;
+  editor::SectionSlot* photos_ = nullptr;
+  editor::SectionSlot* sectorSlot_ = nullptr;
+  editor::SectionSlot* gradeSlot_ = nullptr;
+  editor::SectionSlot* coAuthorsSlot_ = nullptr;
+  editor::SectionSlot* tagsSlot_ = nullptr;
+  editor::SectionSlot* rulesSlot_ = nullptr;
+  editor::SectionSlot* dateSlot_ = nullptr;
+  editor::SectionSlot* mapSlot_ = nullptr;
+  editor::SectionSlot* visibilitySlot_ = nullptr;
+  editor::SectionSlot* extrasSlot_ = nullptr;
   core::GradientButton* save_ = nullptr;
   QLabel* errorLine_ = nullptr;
-  PhotoRouteEditorController* controller_ = nullptr;
-  PhotoRouteEditor* editor_ = nullptr;
-  HoldTypeSelector* types_ = nullptr;
-  HoldToolBar* toolBar_ = nullptr;
-  StickyHoldTools* sticky_ = nullptr;
-  RandomNameButton* randomName_ = nullptr;
+  editor::PhotoRouteEditorController* controller_ = nullptr;
+  editor::PhotoRouteEditor* editor_ = nullptr;
+  editor::HoldTypeSelector* types_ = nullptr;
+  editor::HoldToolBar* toolBar_ = nullptr;
+  editor::StickyHoldTools* sticky_ = nullptr;
+  editor::RandomNameButton* randomName_ = nullptr;
   QString editorKey_;
   // The picker's copies of the photos picked here: removed when the form is discarded (a save
   // hands them to its upload job).

@@ -1,6 +1,6 @@
 #include "features/routes/presentation/share/route_post.h"
 
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 #include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/blur.h"
@@ -358,7 +358,7 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
     paintPhotoGlow(p, L.photo, radius);
     const QList<RoutePoint> first = holdsOfPhoto(data.points, 0);
     if (!first.isEmpty()) {
-      ReadOnlyHoldOverlayPainter holds;
+      editor::ReadOnlyHoldOverlayPainter holds;
       holds.points = first;
       holds.radius = 0.022 * L.photo.width();
       holds.strokeWidth = 0.0052 * L.photo.width();

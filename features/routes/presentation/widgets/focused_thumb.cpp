@@ -2,7 +2,7 @@
 
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/hold_focus.h"
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 
 #include <QPainter>
 
@@ -14,7 +14,7 @@ namespace dorv::routes {
 class FocusedThumb::Marks final : public QWidget {
  public:
   explicit Marks(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-  void set(std::optional<HoldOverlayPainter> painter, QRectF rect) {
+  void set(std::optional<editor::HoldOverlayPainter> painter, QRectF rect) {
     const bool changed =
         painter.has_value() != painter_.has_value() || rect != rect_ || (painter && painter->shouldRepaint(*painter_));
     painter_ = std::move(painter);
@@ -32,7 +32,7 @@ class FocusedThumb::Marks final : public QWidget {
   }
 
  private:
-  std::optional<HoldOverlayPainter> painter_;
+  std::optional<editor::HoldOverlayPainter> painter_;
   QRectF rect_;
 };
 
@@ -142,9 +142,9 @@ void FocusedThumb::rebuild() {
   photoRect_ = rect;
   // Only the holds of the photo shown: marks of another photo would sit on the wrong spots.
   const QList<RoutePoint> shown = holdsOfPhoto(points_, 0);
-  std::optional<HoldOverlayPainter> painter;
+  std::optional<editor::HoldOverlayPainter> painter;
   if (!url.isEmpty() && focus && !shown.isEmpty())
-    painter = HoldOverlayPainter{shown, size_ / 56 * kMarkRadiusAt56, 1.1, 1.2, 0.18, 0.45};
+    painter = editor::HoldOverlayPainter{shown, size_ / 56 * kMarkRadiusAt56, 1.1, 1.2, 0.18, 0.45};
   marks_->setGeometry(0, 0, width(), height());
   marks_->set(std::move(painter), rect);
   marks_->raise();

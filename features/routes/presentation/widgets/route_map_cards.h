@@ -3,90 +3,19 @@
 // and the card that lets a viewer place a route that has none.
 #pragma once
 
-#include "core/widgets/network_images.h"
+#include "features/routes/presentation/editor/route_map_position.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
 
-#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QPainter;
 class QPushButton;
 
 namespace dorv::routes {
-
-// The dot of a route's place: x and y as fractions of the painted area, which is exactly the box
-// the map photo fills; the same size on any box.
-struct RouteMapDotPainter {
-  static constexpr double kShadowRadius = 11;
-  static constexpr double kRadius = 10;
-  static constexpr double kRing = 2.5;
-  static constexpr QRgb kBlue = 0xFF1A73E8;
-
-  double x = 0, y = 0;
-  QPointF centre(QSizeF area) const { return {x * area.width(), y * area.height()}; }
-  void paint(QPainter& painter, QSizeF area) const;
-  bool shouldRepaint(const RouteMapDotPainter& previous) const { return x != previous.x || y != previous.y; }
-};
-
-// A map image as wide as its parent and as high as its own proportions (clamped) ask, covered by
-// the photo, with the route's dot when both coordinates are given.
-class RouteMapPositionImage : public QWidget {
-  Q_OBJECT
- public:
-  using OnTap = std::function<void(double x, double y)>;
-  static constexpr int kLoadingHeight = 160;
-
-  RouteMapPositionImage(QString imageUrl, std::optional<double> x, std::optional<double> y, OnTap onTap = {},
-                        QWidget* parent = nullptr);
-  ~RouteMapPositionImage() override;
-  void setImageUrl(const QString& url);
-  void setPosition(std::optional<double> x, std::optional<double> y);
-  // Radii of the top and bottom corners.
-  void setCornerRadii(double top, double bottom);
-  void setAspectLimits(double minRatio, double maxRatio);
-
-  // Until the map's size is known: none.
-  std::optional<double> aspectRatio() const { return ratio_; }
-  double shownRatio() const;
-  std::optional<RouteMapDotPainter> dotPainter() const;
-  // The position a touch at the local point reports (clamped into the box).
-  QPointF positionAt(QPointF local) const;
-
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return {0, 0}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent*) override;
-
- private:
-  platform::async::Task<void> resolve(QString url, quint64 generation);
-  void loadPhoto();
-  platform::async::Task<void> loadAt(int width, quint64 generation);
-
-  QString url_;
-  std::optional<double> x_, y_;
-  OnTap onTap_;
-  double topRadius_ = 0, bottomRadius_ = 0;
-  double minRatio_ = 0.4, maxRatio_ = 3.0;
-  std::optional<double> ratio_;
-  QImage image_;
-  int loadedWidth_ = 0;
-  core::NextTurn boxLoad_;
-  bool failed_ = false;
-  quint64 generation_ = 0;
-  QWidget* spinner_ = nullptr;
-  core::ViewImageLoader loader_;
-  platform::async::LifetimeGuard lifetime_;
-};
 
 // The card of a route with a position: its title, an open-in-full mark when it can be opened, and
 // the map with the dot.
@@ -94,11 +23,11 @@ class RouteMapCard : public QWidget {
   Q_OBJECT
  public:
   RouteMapCard(const QString& imageUrl, double x, double y, std::function<void()> onOpen, QWidget* parent = nullptr);
-  RouteMapPositionImage* image() const { return image_; }
+  editor::RouteMapPositionImage* image() const { return image_; }
   bool opens() const { return opens_; }
 
  private:
-  RouteMapPositionImage* image_;
+  editor::RouteMapPositionImage* image_;
   bool opens_;
 };
 
@@ -112,7 +41,7 @@ class MarkOnMapCard : public QWidget {
   ~MarkOnMapCard() override;
   std::optional<QPointF> spot() const { return spot_; }
   bool isSaving() const { return saving_; }
-  RouteMapPositionImage* image() const { return image_; }
+  editor::RouteMapPositionImage* image() const { return image_; }
   QPushButton* saveButton() const { return save_; }
   void place(double x, double y);
   void save();
@@ -124,7 +53,7 @@ class MarkOnMapCard : public QWidget {
   OnSave onSave_;
   std::optional<QPointF> spot_;
   bool saving_ = false;
-  RouteMapPositionImage* image_;
+  editor::RouteMapPositionImage* image_;
   QPushButton* save_;
   platform::async::LifetimeGuard lifetime_;
 };

@@ -167,17 +167,17 @@ QRectF RoutePhotoWithOverlay::photoRect() const {
   return imageRect(box, inputs_.fit, r);
 }
 
-std::optional<FocusDimPainter> RoutePhotoWithOverlay::focusDimPainter() const {
+std::optional<editor::FocusDimPainter> RoutePhotoWithOverlay::focusDimPainter() const {
   if (!(inputs_.dim > 0) || !inputs_.focusMode || !inputs_.showOverlay || inputs_.holds.isEmpty()) return std::nullopt;
-  return FocusDimPainter{inputs_.holds, inputs_.dim, kMarkerRadius, kFocusGrow};
+  return editor::FocusDimPainter{inputs_.holds, inputs_.dim, kMarkerRadius, kFocusGrow};
 }
 
 bool RoutePhotoWithOverlay::dimsWholePhoto() const { return inputs_.dim > 0 && !focusDimPainter(); }
 
-std::optional<ReadOnlyHoldOverlayPainter> RoutePhotoWithOverlay::holdPainter() const {
+std::optional<editor::ReadOnlyHoldOverlayPainter> RoutePhotoWithOverlay::holdPainter() const {
   if (!inputs_.showOverlay || inputs_.holds.isEmpty()) return std::nullopt;
   const bool focus = inputs_.focusMode && inputs_.dim > 0;
-  ReadOnlyHoldOverlayPainter painter;
+  editor::ReadOnlyHoldOverlayPainter painter;
   painter.grow = focus ? kFocusGrow : 1;
   painter.glow = focus;
   painter.points = inputs_.holds;

@@ -9,7 +9,7 @@
 
 #include "core/widgets/network_images.h"
 #include "features/routes/domain/climbing_route.h"
-#include "features/routes/presentation/widgets/hold_overlay_painters.h"
+#include "features/routes/presentation/editor/hold_overlay_painters.h"
 #include "features/routes/presentation/routes_style.h"
 
 #include <QColor>
@@ -68,9 +68,9 @@ class RoutePhotoWithOverlay final : public QWidget {
   QRectF photoRect() const;
 
   // What the overlay draws with the current inputs.
-  std::optional<FocusDimPainter> focusDimPainter() const;
+  std::optional<editor::FocusDimPainter> focusDimPainter() const;
   bool dimsWholePhoto() const;
-  std::optional<ReadOnlyHoldOverlayPainter> holdPainter() const;
+  std::optional<editor::ReadOnlyHoldOverlayPainter> holdPainter() const;
   // How often the dimming and the holds were drawn (into the overlay's pixmap): a repaint with the
   // same inputs, transform and size draws none.
   int overlayRenders() const;

@@ -1,7 +1,7 @@
 // Cropping in the edit route screen over its photo state: stored photos served by a fake
 // download, photos of this edit and cropped photos as files in a temporary folder, the real
 // cropper, and the user's choice of rectangle answered by the test.
-#include "features/routes/presentation/screens/edit_photo_crops.h"
+#include "features/routes/presentation/editor/edit_photo_crops.h"
 
 #include "features/routes/domain/photo_crop.h"
 #include "l10n/app_localizations.h"
@@ -26,7 +26,7 @@
 
 #include <cmath>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 namespace async = platform::async;
@@ -378,4 +378,4 @@ TEST_F(EditPhotoCropsTest, NothingHappensWithoutPhotosOrOnceTheScreenHasGone) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -1,6 +1,6 @@
 // The crop rectangle, the hold mappings, the holds' bounds, one edge drag and the stage geometry.
 #include "features/routes/domain/photo_crop.h"
-#include "features/routes/presentation/widgets/crop_painter.h"
+#include "features/routes/presentation/editor/crop_painter.h"
 
 #include <QJsonDocument>
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 RoutePoint hold(double x, double y, int photo = 0, std::optional<QList<double>> outline = std::nullopt) {
@@ -273,4 +273,4 @@ TEST(CropStageTest, PhotoFitsCentredAndKnobsNeverPassTheCentre) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -1,9 +1,9 @@
 // The crop screen as a user meets it: opened on a navigator, dragged, left with and without a
 // change, and the crop button's one-at-a-time taps.
-#include "features/routes/presentation/screens/photo_crop_screen.h"
+#include "features/routes/presentation/editor/photo_crop_screen.h"
 
-#include "features/routes/presentation/widgets/crop_painter.h"
-#include "features/routes/presentation/widgets/photo_crop_button.h"
+#include "features/routes/presentation/editor/crop_painter.h"
+#include "features/routes/presentation/editor/photo_crop_button.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_delegate.h"
 #include "platform/async/completer.h"
@@ -29,7 +29,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 namespace async = platform::async;
@@ -305,4 +305,4 @@ TEST_F(PhotoCropScreenTest, TheCropButtonRunsOneCropAtATimeAtHalfOpacity) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

@@ -1,6 +1,6 @@
 // Measuring photos and writing their crops, with JPEGs made in memory; the work runs on Qt's
 // worker pool and time on the fake scheduler.
-#include "features/routes/data/photo_cropper.h"
+#include "features/routes/domain/editor/photo_cropper.h"
 
 #include "platform/async/errors.h"
 #include "platform/async/fake_scheduler.h"
@@ -17,7 +17,7 @@
 #include <exception>
 #include <optional>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 namespace async = platform::async;
@@ -198,4 +198,4 @@ TEST_F(PhotoCropperTest, UnreadablePhotosFailWithTheirReason) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

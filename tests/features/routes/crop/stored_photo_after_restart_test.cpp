@@ -2,7 +2,7 @@
 // service and web server: the next run opens the same data folder, moved elsewhere, and its web
 // server listens on another port because the old one is taken. The stored URL still names the old
 // address; the photo must load, resolve, crop and delete by that URL all the same.
-#include "features/routes/presentation/screens/edit_photo_crops.h"
+#include "features/routes/presentation/editor/edit_photo_crops.h"
 
 #include "platform/device/directories.h"
 #include "platform/device/network_image_loader.h"
@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 namespace async = platform::async;
@@ -91,4 +91,4 @@ TEST(StoredPhotoAfterRestart, LoadsResolvesCropsAndDeletesByItsOldUrl) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

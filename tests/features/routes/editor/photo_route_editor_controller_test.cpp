@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 using holddetect::ScannedHold;
 
@@ -246,4 +246,4 @@ TEST(ControllerWiringTest, WithoutAModelTheDetectButtonOpensTheModulePage) {
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor

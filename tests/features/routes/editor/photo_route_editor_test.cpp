@@ -40,7 +40,7 @@
 #include <numbers>
 #include <optional>
 
-namespace dorv::routes {
+namespace dorv::routes::editor {
 namespace {
 
 using namespace std::chrono_literals;
@@ -566,4 +566,4 @@ TEST_F(PhotoRouteEditorTest, ThePhotoIsDrawnThroughThePhotoLookAndARepaintDoesNo
 }
 
 }  // namespace
-}  // namespace dorv::routes
+}  // namespace dorv::routes::editor
