@@ -113,10 +113,11 @@ TEST_F(DocumentFileDownloadsTest, APhotosUrlOpensForTheReadersOfItsDocumentAlone
 
   // Ben's competitions as the gym's administrator puts them: one a draft, one open.
   ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  test::writeAsBackend(folder(), {Write::set("competitions/c1", Map{{"name", "Draft"}, {"creatorId", ben},
-                                                                    {"draft", true}, {"status", "scheduled"}}),
-                                  Write::set("competitions/c2", Map{{"name", "Open"}, {"creatorId", ben},
-                                                                    {"draft", false}, {"status", "scheduled"}})});
+  test::writeAsBackend(
+      folder(), {Write::set("competitions/c1",
+                            Map{{"name", "Draft"}, {"creatorId", ben}, {"draft", true}, {"status", "scheduled"}}),
+                 Write::set("competitions/c2",
+                            Map{{"name", "Open"}, {"creatorId", ben}, {"draft", false}, {"status", "scheduled"}})});
   ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
   ASSERT_TRUE(waitUi([&] {
     retryClock_.advance(1s);
@@ -158,7 +159,8 @@ TEST_F(DocumentFileDownloadsTest, APhotosUrlOpensForTheReadersOfItsDocumentAlone
   ASSERT_FALSE(naming->error) << platform::async::describeError(naming->error).toStdString();
   platform::device::NetworkImageLoader::shared().evict(QUrl(avatar));
   ProgramOn program(*adaClient);
-  ProgramWindow people("/users", 420, [this] { settleUi(); }, deviceOverrides());
+  ProgramWindow people(
+      "/users", 420, [this] { settleUi(); }, deviceOverrides());
   EXPECT_TRUE(waitUi([&] { return magentaPixels(people.root->window()->grab().toImage()) > 200; }));
 }
 
