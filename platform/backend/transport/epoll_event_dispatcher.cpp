@@ -161,8 +161,7 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags) {
 
   const bool alwaysReady = !alwaysReady_.empty();
   int timeout = 0;
-  if ((flags & QEventLoop::WaitForMoreEvents) && !interrupted_.load() && !alwaysReady)
-    timeout = timeUntilNextTimer();
+  if ((flags & QEventLoop::WaitForMoreEvents) && !interrupted_.load() && !alwaysReady) timeout = timeUntilNextTimer();
   if (timeout != 0) emit aboutToBlock();
 
   epoll_event events[kEventsPerTurn];

@@ -114,9 +114,10 @@ void ServerWebSocket::readHandshake() {
   }
   const QByteArray accept =
       QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
-  socket_->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " +
-                 accept + "\r\n\r\n");
+  socket_->write(
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      accept + "\r\n\r\n");
   state_ = State::Open;
   timer_.cancel();
   if (onOpened) onOpened();

@@ -54,7 +54,9 @@ QByteArray frame(quint8 opcode, const QByteArray& payload, bool fin = true, bool
   return out;
 }
 
-QByteArray hello() { return backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}}); }
+QByteArray hello() {
+  return backend::wire::encodeFrame({{"t", "hello"}, {"v", qint64(backend::wire::kProtocolVersion)}});
+}
 
 // A server frame as it came.
 struct ServerFrame {
@@ -76,9 +78,10 @@ class ByteClient {
   bool open() {
     if (!SharedBackendTest::waitFor([&] { return socket_.state() == QAbstractSocket::ConnectedState; })) return false;
     const QByteArray key = QByteArray("dorv-test-key-16").toBase64();
-    socket_.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                  "Sec-WebSocket-Key: " +
-                  key + "\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    socket_.write(
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: " +
+        key + "\r\nSec-WebSocket-Version: 13\r\n\r\n");
     if (!SharedBackendTest::waitFor([&] { return !head_.isEmpty() || closed_; })) return false;
     const QByteArray accept =
         QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
@@ -91,7 +94,9 @@ class ByteClient {
     if (frames_.size() <= seen) return std::nullopt;
     return frames_[seen];
   }
-  bool waitClosed() { return SharedBackendTest::waitFor([&] { return closed_; }); }
+  bool waitClosed() {
+    return SharedBackendTest::waitFor([&] { return closed_; });
+  }
   const std::vector<ServerFrame>& frames() const { return frames_; }
 
  private:
@@ -240,8 +245,8 @@ TEST_F(WebSocketFramesTest, AFrameNoClientMaySendClosesItsConnectionWithItsStatu
   ASSERT_TRUE(greeted.open());
   greeted.send(frame(kBinary, h));
   ASSERT_TRUE(answeredHello(greeted.frameAfter(0)));
-  greeted.send(frame(kBinary, backend::wire::encodeFrame({{"t", "get"}, {"id", qint64(1)}, {"p", "config/x"}}), true,
-                     false));
+  greeted.send(
+      frame(kBinary, backend::wire::encodeFrame({{"t", "get"}, {"id", qint64(1)}, {"p", "config/x"}}), true, false));
   const std::optional<ServerFrame> closing = greeted.frameAfter(1);
   ASSERT_TRUE(closing);
   EXPECT_EQ(closing->opcode, kClose);
