@@ -132,6 +132,12 @@ void ServerWebSocket::refuseHandshake(const QByteArray& status) {
 }
 
 void ServerWebSocket::readFrames() {
+  if (failed_ && socket_) {
+    // After a frame broke the protocol nothing the client sends is read: its close frame may
+    // still be on its way out.
+    socket_->skip(socket_->bytesAvailable());
+    return;
+  }
   while (socket_ && (state_ == State::Open || state_ == State::Closing)) {
     if (!haveHeader_) {
       if (header_.size() < 2) header_ += socket_->read(2 - header_.size());
@@ -275,11 +281,11 @@ void ServerWebSocket::close(quint16 code, const QString& reason) {
 }
 
 void ServerWebSocket::fail(quint16 code, const QString& reason) {
-  if (state_ == State::Closing) {
-    abort();
-    return;
-  }
-  close(code, reason);
+  const bool closing = state_ == State::Closing;
+  failed_ = true;
+  if (socket_) socket_->skip(socket_->bytesAvailable());
+  // Once closing, the close frame went out already.
+  if (!closing) close(code, reason);
 }
 
 void ServerWebSocket::abort() {

@@ -89,6 +89,7 @@ class ServerWebSocket final : public QObject {
   quint16 peerPort_ = 0;
   qint64 maxMessage_ = 4096;
   bool notified_ = false;
+  bool failed_ = false;  // a frame broke the protocol: the rest is not read
 
   // The frame being read.
   QByteArray header_;
