@@ -196,7 +196,9 @@ TEST_F(WebSocketFramesTest, EachLengthFormAndAFragmentedMessageWithAPingBetweenA
     client.send(frame(kBinary, backend::wire::encodeFrame(get), true, true, c.lengthBits));
     const std::optional<ServerFrame> answer = client.frameAfter(seen);
     ASSERT_TRUE(answer);
-    const docdb::Map reply = backend::wire::decodeFrame(answer->payload);
+    ASSERT_EQ(answer->opcode, kBinary);
+    docdb::Map reply;
+    EXPECT_NO_THROW(reply = backend::wire::decodeFrame(answer->payload));
     EXPECT_EQ(reply.value("id").toInt(), id);
     ++id;
   }
