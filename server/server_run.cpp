@@ -21,6 +21,7 @@
 #include "core/backend/backend_server.h"
 #include "dorv/build_settings.h"
 #include "platform/backend/backend_registry.h"
+#include "platform/backend/transport/epoll_event_dispatcher.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/network_server.h"
 #include "platform/backend/web/embedded_services.h"
@@ -83,6 +84,9 @@ QList<dorv::platform::backend::accounts::OidcProvider> providersOf(const ServerO
 }  // namespace
 
 int runServer(int argc, char** argv) {
+  // The main thread serves every connection: its event loop's turn must not cost one step per
+  // open socket, most of which are idle.
+  QCoreApplication::setEventDispatcher(new dorv::platform::backend::EpollEventDispatcher);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("dorv-backend"));
   QCoreApplication::setApplicationVersion(QString::fromLatin1(dorv::build::kVersion));

@@ -28,10 +28,29 @@ bool mayWriteCompetitionFile(const files::StorageRequest& r) {
   return storageTeamMember(r, r.get(QStringLiteral("competitions/") + r.segments.at(1)));
 }
 
+// A file below competitions/{compId}/ is read by whoever may read the competition (a draft is its
+// team's), one below competitions/{compId}/boulders/{boulderId}/ only by whoever may also read the
+// boulder: the store's read rules of those documents judge, as they judge a get of them. The
+// photos a deleted competition leaves are those of the routes made of its boulders, read by every
+// signed-in climber as those routes are.
+bool mayReadCompetitionFile(const files::StorageRequest& r) {
+  if (r.segments.size() < 2 || r.segments.at(1).isEmpty()) return false;
+  const QString comp = QStringLiteral("competitions/") + r.segments.at(1);
+  if (!r.get(comp)) return true;
+  if (!r.mayReadDocument(comp)) return false;
+  if (r.segments.size() >= 4 && r.segments.at(2) == QLatin1String("boulders") && !r.segments.at(3).isEmpty())
+    return r.mayReadDocument(comp + QStringLiteral("/boulders/") + r.segments.at(3));
+  return true;
+}
+
 }  // namespace
 
 void addCompetitionStorageRules(files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("competitions"), &mayWriteCompetitionFile);
+  rules.allowRead(QStringLiteral("competitions"), &mayReadCompetitionFile);
+  // A competition's document carries its photos' URLs to whoever could read it once: a download
+  // follows the competition's read rule as it is now.
+  rules.guardDownloads(QStringLiteral("competitions"));
 }
 
 }  // namespace dorv::competitions

@@ -95,6 +95,8 @@ void addFeedbackRules(platform::backend::AccessRules& rules) {
 void addFeedbackStorageRules(files::StorageRules& rules) {
   rules.allowWrite(QStringLiteral("feedback"), &mayWriteFeedbackPhoto);
   rules.allowRead(QStringLiteral("feedback"), files::StorageRules::ownFolderRead());
+  // A message's photos are its sender's: the URL it carries opens for nobody else.
+  rules.guardDownloads(QStringLiteral("feedback"));
 }
 
 }  // namespace dorv::feedback

@@ -16,10 +16,14 @@ void registerUsersBackend() {
   };
   part.triggers = &addUsersTriggers;
   // Avatars: below users/{uid}/ only that user writes, reads and lists; others see an avatar by the
-  // download URL its profile names.
+  // download URL its profile names, when they may read that profile (signed in) as well.
   part.storageRules = [](files::StorageRules& rules) {
     rules.allowWrite(QStringLiteral("users"), files::StorageRules::ownFolder());
     rules.allowRead(QStringLiteral("users"), files::StorageRules::ownFolderRead());
+    rules.guardDownloads(QStringLiteral("users"), [](const files::StorageRequest& r) {
+      return r.segments.size() >= 3 && !r.segments.at(1).isEmpty() &&
+             r.mayReadDocument(QStringLiteral("users/") + r.segments.at(1));
+    });
   };
   BackendRegistry::add(QStringLiteral("users"), std::move(part));
 }

@@ -281,7 +281,16 @@ bool FileService::permitted(const RequestUid& uid, const QString& path, StorageO
     request.size = upload->size;
     request.contentType = upload->contentType;
   }
-  auto judge = [&] { return reading ? rules_.mayRead(request) : rules_.allows(request); };
+  return withDocuments(request, [&] { return reading ? rules_.mayRead(request) : rules_.allows(request); });
+}
+
+bool FileService::permittedDownload(const RequestUid& uid, const QString& path) const {
+  if (!uid || uid->isEmpty()) return false;
+  StorageRequest request{*uid, path, path.split(QLatin1Char('/')), StorageOp::Read, uploaderOf(path), nullptr};
+  return withDocuments(request, [&] { return rules_.mayDownload(request); });
+}
+
+bool FileService::withDocuments(StorageRequest& request, const std::function<bool()>& judge) const {
   if (!documents_) return judge();
   bool allowed = false;
   documents_([&](RuleLookups& lookups, const DocumentReadRule& documentReads) {
@@ -575,7 +584,7 @@ std::optional<Download> FileService::download(const QString& bucket, const QStri
   // The token first: a caller without the URL learns nothing from the rules' answer.
   if (found && rules_.guardsDownloads(path)) {
     const auto uid = callerOf(idToken);
-    if (!mayRead(uid, path) || !permitted(uid, path, StorageOp::Read))
+    if (!mayRead(uid, path) || !permittedDownload(uid, path))
       refuse("unauthorized", QStringLiteral("The user may not read this object."));
   }
   return found;

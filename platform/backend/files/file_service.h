@@ -151,6 +151,11 @@ class FileService {
   // None when no object is at the path.
   std::optional<QString> uploaderOf(const QString& path) const;
   bool permitted(const RequestUid& uid, const QString& path, StorageOp op, const UploadFacts* upload = nullptr) const;
+  // The caller of a guarded download URL, by StorageRules::mayDownload.
+  bool permittedDownload(const RequestUid& uid, const QString& path) const;
+  // Runs `judge` with the request's documents and read rules where they can be read (see
+  // setDocumentAccess), or without them.
+  bool withDocuments(StorageRequest& request, const std::function<bool()>& judge) const;
   void removeNow(const QStringList& paths, const QStringList& folders);
   void checkBucketAndPath(const QString& bucket, const QString& path) const;
   std::optional<ObjectMetadata> find(const QString& path) const;

@@ -69,7 +69,21 @@ bool StorageRules::hasReadRulesFor(const QString& path) const {
   return reads_.contains(path.section(QLatin1Char('/'), 0, 0));
 }
 
-void StorageRules::guardDownloads(const QString& topFolder) { guardedDownloads_.insert(topFolder); }
+void StorageRules::guardDownloads(const QString& topFolder, ReadRule rule) {
+  guardedDownloads_.insert(topFolder, std::move(rule));
+}
+
+bool StorageRules::mayDownload(const StorageRequest& request) const {
+  const auto guard = guardedDownloads_.constFind(request.segments.value(0));
+  if (guard == guardedDownloads_.constEnd() || !*guard) return mayRead(request);
+  if (!files::mayRead(request.uid, request.path) || request.segments.size() < 2) return false;
+  try {
+    return (*guard)(request);
+  } catch (const std::exception& e) {
+    qWarning() << "storage download rule failed:" << e.what();
+  }
+  return false;
+}
 
 bool StorageRules::guardsDownloads(const QString& path) const {
   return guardedDownloads_.contains(path.section(QLatin1Char('/'), 0, 0));

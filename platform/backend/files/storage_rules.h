@@ -33,8 +33,9 @@ using RequestUid = std::optional<QString>;
 // user. The read rules of the path's top folder judge next (StorageRules::mayRead).
 // A download URL carries the object's own token, handed out only to a caller the read rules let
 // read the object (FileService::downloadToken). Below a top folder whose files follow documents
-// (StorageRules::guardDownloads) its read rules judge the caller of a download URL as well; below
-// the others (avatars, which everyone sees by the URL a profile names) the token alone opens it.
+// (StorageRules::guardDownloads) the caller of a download URL is judged as well, by the folder's
+// download rule (an avatar: whoever may read the profile) or else by its read rules; below the
+// others the token alone opens it.
 bool mayRead(const RequestUid& uid, const QString& path);
 
 // Read: an object's contents, metadata or download token; List: a folder's direct contents.
@@ -93,11 +94,15 @@ class StorageRules {
   bool hasRulesFor(const QString& path) const;
   // Whether the path's top folder has read rules (the others are read by every signed-in user).
   bool hasReadRulesFor(const QString& path) const;
-  // Download URLs of files below `topFolder` are served only to a caller its read rules let read
-  // the file (as of now), not to whoever holds the URL: for files whose documents can be hidden
-  // after the URL was handed out.
-  void guardDownloads(const QString& topFolder);
+  // Download URLs of files below `topFolder` are served only to a signed-in caller that `rule`
+  // allows (as of now), or without one the folder's read rules, not to whoever holds the URL: for
+  // files whose documents can be hidden after the URL was handed out, or that are read by others
+  // than those who may ask for their URL (a profile's avatar).
+  void guardDownloads(const QString& topFolder, ReadRule rule = {});
   bool guardsDownloads(const QString& path) const;
+  // The caller of a guarded download URL (op Read): a signed-in user, and the top folder's download
+  // rule, or without one its read rules (mayRead). A rule that throws refuses.
+  bool mayDownload(const StorageRequest& request) const;
 
   // Below `{topFolder}/{uid}/` only that user writes.
   static WriteRule ownFolder();
@@ -109,7 +114,7 @@ class StorageRules {
  private:
   QHash<QString, QList<WriteRule>> writes_;
   QHash<QString, QList<ReadRule>> reads_;
-  QSet<QString> guardedDownloads_;
+  QHash<QString, ReadRule> guardedDownloads_;  // an empty rule: the read rules judge
 };
 
 }  // namespace dorv::platform::backend::files

@@ -6,8 +6,6 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <map>
 
@@ -16,6 +14,7 @@
 #include "platform/backend/web/web_server.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
+#include "platform/backend/transport/server_websocket.h"
 
 namespace dorv::platform::backend {
 
@@ -25,7 +24,7 @@ namespace {
 
 struct Connection {
   quint64 number = 0;
-  QPointer<QWebSocket> socket;
+  QPointer<ServerWebSocket> socket;
   QString peer;
   QString address;
   std::unique_ptr<InProcessTransport> transport;
@@ -92,10 +91,11 @@ struct NetworkServer::Impl {
   InProcessServer* server = nullptr;
   Options options;
   async::Scheduler* scheduler = nullptr;
-  std::unique_ptr<QWebSocketServer> listener;
-  // With `plainHttp`: the one port, whose connections are sorted by their first request.
+  // The one port, whose connections are sorted by their first request.
   std::unique_ptr<QTcpServer> door;
   std::map<QTcpSocket*, async::ScopedTimer> atDoor;
+  // WebSocket connections whose handshake is not answered yet.
+  std::map<ServerWebSocket*, QPointer<ServerWebSocket>> handshaking;
   std::shared_ptr<OpenSockets> open = std::make_shared<OpenSockets>();
   // Accepting stopped: at the connection limit, or the system refused to accept (out of files).
   bool pausedAtLimit = false;
@@ -157,7 +157,7 @@ struct NetworkServer::Impl {
                         error);
       bytes = wire::encodeFrame(error);
     }
-    c.socket->sendBinaryMessage(bytes);
+    c.socket->sendBinary(bytes);
     if (c.socket->bytesToWrite() > options.maxUnsentBytes) {
       // The client does not read what it is sent: its connection goes, before its frames take the
       // server's memory.
@@ -165,7 +165,7 @@ struct NetworkServer::Impl {
       logRefusal(
           c.address,
           QStringLiteral("closing connection from %1: %2 bytes unsent").arg(c.peer).arg(c.socket->bytesToWrite()));
-      QPointer<QWebSocket> socket = c.socket;
+      QPointer<ServerWebSocket> socket = c.socket;
       QMetaObject::invokeMethod(
           socket.data(),
           [socket] {
@@ -204,7 +204,7 @@ struct NetworkServer::Impl {
       auto c = weak.lock();
       if (!c || !c->socket) return;
       log(QStringLiteral("closing idle connection from %1").arg(c->peer));
-      c->socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("idle"));
+      c->socket->close(ServerWebSocket::GoingAway, QStringLiteral("idle"));
     }));
   }
 
@@ -336,68 +336,62 @@ struct NetworkServer::Impl {
         upgrade = true;
     }
     if (upgrade) {
-      listener->handleConnection(socket);
-      // The handshake is already in the socket: the WebSocket server reads it on this signal.
-      QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
-    } else {
+      accept(socket);
+    } else if (options.plainHttp) {
       options.plainHttp(socket);
+    } else {
+      socket->write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+      socket->disconnectFromHost();
+      QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
   }
 
-  void accept() {
-    while (listener && listener->hasPendingConnections()) {
-      QWebSocket* socket = listener->nextPendingConnection();
-      if (!socket) break;
-      if (!door) {
-        // The WebSocket server listens itself: its connections are counted here.
-        const QString address = socket->peerAddress().toString();
-        if (int(connections.size()) >= options.maxConnections ||
-            connectionsFrom(address) >= options.maxConnectionsPerAddress) {
-          logRefusal(address, QStringLiteral("refused connection from %1: too many connections").arg(address));
-          socket->abort();
-          socket->deleteLater();
-          continue;
-        }
+  // A WebSocket handshake: the connection is the server's once its handshake is answered.
+  void accept(QTcpSocket* tcp) {
+    auto* socket = new ServerWebSocket(tcp, *scheduler);
+    // Small frames until the hello is answered: a stranger's first frame is never read at the
+    // size of a commit.
+    socket->setMaxMessageSize(std::min(options.maxHelloFrameSize, options.maxFrameSize));
+    handshaking.emplace(socket, socket);
+    socket->onOpened = [this, socket] {
+      handshaking.erase(socket);
+      opened(socket);
+    };
+    socket->onDisconnected = [this, socket] {
+      handshaking.erase(socket);
+      socket->deleteLater();
+    };
+    socket->start(options.handshakeTimeout);
+  }
+
+  void opened(ServerWebSocket* socket) {
+    auto c = std::make_shared<Connection>();
+    c->number = nextConnection++;
+    c->socket = socket;
+    c->address = socket->peerAddress().toString();
+    c->peer = QStringLiteral("%1:%2").arg(c->address).arg(socket->peerPort());
+    c->transport = std::make_unique<InProcessTransport>(*server);
+    connections[c->number] = c;
+    log(QStringLiteral("connection %1 from %2").arg(c->number).arg(c->peer));
+    armIdle(c);
+    std::weak_ptr<Connection> weak = c;
+    socket->onMessage = [this, weak](const QByteArray& bytes, bool isText) {
+      auto c = weak.lock();
+      if (!c) return;
+      if (!isText) {
+        onFrame(c, bytes);
+        return;
       }
-      // Small frames until the hello is answered: a stranger's first frame is never read at the
-      // size of a commit.
-      const qint64 helloSize = std::min(options.maxHelloFrameSize, options.maxFrameSize);
-      socket->setMaxAllowedIncomingFrameSize(quint64(helloSize));
-      socket->setMaxAllowedIncomingMessageSize(quint64(helloSize));
-      auto c = std::make_shared<Connection>();
-      c->number = nextConnection++;
-      c->socket = socket;
-      c->address = socket->peerAddress().toString();
-      c->peer = QStringLiteral("%1:%2").arg(c->address).arg(socket->peerPort());
-      c->transport = std::make_unique<InProcessTransport>(*server);
-      connections[c->number] = c;
-      log(QStringLiteral("connection %1 from %2").arg(c->number).arg(c->peer));
-      armIdle(c);
-      std::weak_ptr<Connection> weak = c;
-      QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [this, weak](const QByteArray& bytes) {
-        if (auto c = weak.lock()) onFrame(c, bytes);
-      });
-      QObject::connect(socket, &QWebSocket::textMessageReceived, socket, [this, weak](const QString&) {
-        auto c = weak.lock();
-        if (!c) return;
-        refused(*c, QStringLiteral("frame"), QStringLiteral("a text frame"));
-        sendError(*c, std::nullopt, ErrorCode::InvalidArgument, QStringLiteral("Frames are binary"));
-        if (!c->greeted) c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("malformed"));
-      });
-      const quint64 number = c->number;
-      QObject::connect(socket, &QWebSocket::disconnected, socket, [this, number, socket] {
-        if (const auto it = connections.find(number); it != connections.end()) dropWatches(*it->second);
-        connections.erase(number);
-        socket->deleteLater();
-      });
-    }
-  }
-
-  int connectionsFrom(const QString& address) const {
-    int n = 0;
-    for (const auto& [number, c] : connections)
-      if (c->socket && c->socket->peerAddress().toString() == address) ++n;
-    return n;
+      refused(*c, QStringLiteral("frame"), QStringLiteral("a text frame"));
+      sendError(*c, std::nullopt, ErrorCode::InvalidArgument, QStringLiteral("Frames are binary"));
+      if (!c->greeted) c->socket->close(ServerWebSocket::ProtocolError, QStringLiteral("malformed"));
+    };
+    const quint64 number = c->number;
+    socket->onDisconnected = [this, number, socket] {
+      if (const auto it = connections.find(number); it != connections.end()) dropWatches(*it->second);
+      connections.erase(number);
+      socket->deleteLater();
+    };
   }
 
   void onFrame(const std::shared_ptr<Connection>& c, const QByteArray& bytes) {
@@ -409,7 +403,7 @@ struct NetworkServer::Impl {
       refused(*c, QStringLiteral("frame"), e.message());
       sendError(*c, std::nullopt, ErrorCode::InvalidArgument, e.message());
       // Before its hello a connection has nothing to lose: it is not a client of this server.
-      if (!c->greeted) c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("malformed"));
+      if (!c->greeted) c->socket->close(ServerWebSocket::ProtocolError, QStringLiteral("malformed"));
       return;
     }
     const QString kind = text(frame, "t");
@@ -418,7 +412,7 @@ struct NetworkServer::Impl {
         refused(*c, kind, QStringLiteral("a request before the hello"));
         sendError(*c, std::nullopt, ErrorCode::FailedPrecondition,
                   QStringLiteral("A connection begins with its hello"));
-        c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("no hello"));
+        c->socket->close(ServerWebSocket::ProtocolError, QStringLiteral("no hello"));
         return;
       }
       const Value version = frame.value(QStringLiteral("v"));
@@ -430,12 +424,11 @@ struct NetworkServer::Impl {
         error.insert(QStringLiteral("c"), errorCodeName(ErrorCode::FailedPrecondition));
         error.insert(QStringLiteral("m"), wire::otherProtocolVersionMessage());
         send(*c, std::move(error));
-        c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, wire::otherProtocolVersionMessage());
+        c->socket->close(ServerWebSocket::ProtocolError, wire::otherProtocolVersionMessage());
         return;
       }
       c->greeted = true;
-      c->socket->setMaxAllowedIncomingFrameSize(quint64(options.maxFrameSize));
-      c->socket->setMaxAllowedIncomingMessageSize(quint64(options.maxFrameSize));
+      c->socket->setMaxMessageSize(options.maxFrameSize);
       Map hello;
       hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
       hello.insert(QStringLiteral("v"), qint64(wire::kProtocolVersion));
@@ -703,64 +696,43 @@ NetworkServer::NetworkServer(InProcessServer& server, Options options) : d_(std:
 NetworkServer::~NetworkServer() { close(); }
 
 bool NetworkServer::listen(QString* error) {
-  if (d_->options.plainHttp) {
-    // One port for both: the door does TLS, the WebSocket server only handshakes.
-    d_->listener = std::make_unique<QWebSocketServer>(QStringLiteral("dorv-backend"), QWebSocketServer::NonSecureMode);
-    d_->listener->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
-    d_->listener->setMaxPendingConnections(1000);
-    QObject::connect(d_->listener.get(), &QWebSocketServer::newConnection, d_->listener.get(),
-                     [this] { d_->accept(); });
-    if (d_->options.tls) {
-      auto secure = std::make_unique<QSslServer>();
-      secure->setSslConfiguration(*d_->options.tls);
-      // A client that never finishes its TLS handshake is dropped too (on the system clock: the
-      // handshake happens before the connection reaches the door).
-      secure->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
-      d_->door = std::move(secure);
-    } else {
-      d_->door = std::make_unique<QTcpServer>();
-    }
-    // The door accepts a few beyond what it hands over; the rest wait in the system's queue.
-    d_->door->setMaxPendingConnections(16);
-    QObject::connect(d_->door.get(), &QTcpServer::pendingConnectionAvailable, d_->door.get(),
-                     [this] { d_->takeAtDoor(); });
-    QObject::connect(d_->door.get(), &QTcpServer::acceptError, d_->door.get(),
-                     [this](QAbstractSocket::SocketError e) { d_->acceptFailed(e); });
-    // Later, not inside the signal of the socket that gave its place back.
-    d_->open->freed = [impl = d_.get(), door = d_->door.get()] {
-      QMetaObject::invokeMethod(
-          door, [impl] { impl->freed(); }, Qt::QueuedConnection);
-    };
-    if (!d_->door->listen(d_->options.address, d_->options.port)) {
-      if (error) *error = d_->door->errorString();
-      d_->door.reset();
-      d_->listener.reset();
-      return false;
-    }
-    return true;
+  // One port for WebSocket connections and, with `plainHttp`, the web server: the door does TLS
+  // and sorts each connection by its first request.
+  if (d_->options.tls) {
+    auto secure = std::make_unique<QSslServer>();
+    secure->setSslConfiguration(*d_->options.tls);
+    // A client that never finishes its TLS handshake is dropped too (on the system clock: the
+    // handshake happens before the connection reaches the door).
+    secure->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
+    d_->door = std::move(secure);
+  } else {
+    d_->door = std::make_unique<QTcpServer>();
   }
-  const auto mode = d_->options.tls ? QWebSocketServer::SecureMode : QWebSocketServer::NonSecureMode;
-  d_->listener = std::make_unique<QWebSocketServer>(QStringLiteral("dorv-backend"), mode);
-  if (d_->options.tls) d_->listener->setSslConfiguration(*d_->options.tls);
-  d_->listener->setHandshakeTimeout(int(d_->options.handshakeTimeout.count()));
-  d_->listener->setMaxPendingConnections(1000);
-  QObject::connect(d_->listener.get(), &QWebSocketServer::newConnection, d_->listener.get(), [this] { d_->accept(); });
-  if (!d_->listener->listen(d_->options.address, d_->options.port)) {
-    if (error) *error = d_->listener->errorString();
-    d_->listener.reset();
+  // The door accepts a few beyond what it hands over; the rest wait in the system's queue.
+  d_->door->setMaxPendingConnections(16);
+  QObject::connect(d_->door.get(), &QTcpServer::pendingConnectionAvailable, d_->door.get(),
+                   [this] { d_->takeAtDoor(); });
+  QObject::connect(d_->door.get(), &QTcpServer::acceptError, d_->door.get(),
+                   [this](QAbstractSocket::SocketError e) { d_->acceptFailed(e); });
+  // Later, not inside the signal of the socket that gave its place back.
+  d_->open->freed = [impl = d_.get(), door = d_->door.get()] {
+    QMetaObject::invokeMethod(
+        door, [impl] { impl->freed(); }, Qt::QueuedConnection);
+  };
+  if (!d_->door->listen(d_->options.address, d_->options.port)) {
+    if (error) *error = d_->door->errorString();
+    d_->open->freed = nullptr;
+    d_->door.reset();
     return false;
   }
   return true;
 }
 
-quint16 NetworkServer::port() const {
-  if (d_->door) return d_->door->serverPort();
-  return d_->listener ? d_->listener->serverPort() : 0;
-}
+quint16 NetworkServer::port() const { return d_->door ? d_->door->serverPort() : 0; }
 
 QString NetworkServer::url() const {
-  if (!d_->listener) return {};
-  QHostAddress address = d_->door ? d_->door->serverAddress() : d_->listener->serverAddress();
+  if (!d_->door) return {};
+  QHostAddress address = d_->door->serverAddress();
   QString host = address.toString();
   if (address.protocol() == QAbstractSocket::IPv6Protocol) host = QStringLiteral("[%1]").arg(host);
   return QStringLiteral("%1://%2:%3")
@@ -780,18 +752,22 @@ void NetworkServer::close() {
     socket->deleteLater();
   }
   d_->door.reset();
-  if (d_->listener) d_->listener->close();
+  for (auto& [raw, socket] : std::exchange(d_->handshaking, {})) {
+    if (!socket) continue;
+    socket->onOpened = nullptr;
+    socket->onDisconnected = [s = socket.data()] { s->deleteLater(); };
+    socket->abort();
+  }
   auto connections = std::exchange(d_->connections, {});
   for (auto& [number, c] : connections) {
     d_->dropWatches(*c);
-    if (c->socket) {
-      QWebSocket* socket = c->socket;
-      QObject::disconnect(socket, nullptr, socket, nullptr);
-      socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("the server stops"));
-      socket->deleteLater();
+    if (ServerWebSocket* socket = c->socket) {
+      // The socket goes on alone until its close frame is out.
+      socket->onMessage = nullptr;
+      socket->onDisconnected = [socket] { socket->deleteLater(); };
+      socket->close(ServerWebSocket::GoingAway, QStringLiteral("the server stops"));
     }
   }
-  d_->listener.reset();
 }
 
 }  // namespace dorv::platform::backend

@@ -1,7 +1,7 @@
 // The backend's side of the network transport: a WebSocket server (TLS when it is given a
-// certificate) in front of an InProcessServer. Each connection speaks the frames of wire_codec.h;
-// its requests run on the server under the caller of the ID token each one carries, verified
-// there like any in-process request, and its watches are pushed to it as events.
+// certificate; the framing is ServerWebSocket's) in front of an InProcessServer. Each connection speaks the frames of
+// wire_codec.h; its requests run on the server under the caller of the ID token each one carries, verified there like
+// any in-process request, and its watches are pushed to it as events.
 //
 // The account service's operations travel on the same connection ("account" frames), so that a
 // client signs in, refreshes its token and changes its account where its documents are.
@@ -71,10 +71,10 @@ class NetworkServer {
     accounts::AccountService* accounts = nullptr;
     // The idle timers' clock; default: the default scheduler.
     async::Scheduler* scheduler = nullptr;
-    // Plain HTTP requests on the same port (the backend's web server): when set, the server
-    // listens itself and reads the head of each new connection (within `handshakeTimeout`),
-    // hands WebSocket handshakes to the WebSocket server and every other connection here, with
-    // the head still unread in the socket. Unset: only WebSocket handshakes are answered.
+    // Plain HTTP requests on the same port (the backend's web server): the server reads the head
+    // of each new connection (within `handshakeTimeout`), answers WebSocket handshakes itself and
+    // hands every other connection here, with the head still unread in the socket. Unset: only
+    // WebSocket handshakes are answered (anything else gets 400).
     std::function<void(QTcpSocket*)> plainHttp;
     // The address of the backend's web server as clients reach it (files, download URLs, the
     // sign-in relay page, functions), named in the answer to each hello; empty: none is named.

@@ -47,9 +47,10 @@ struct Answer {
   QByteArray location;
 };
 
-Answer request(const QByteArray& method, const QUrl& url, const QByteArray& body = {}) {
+Answer request(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, const QByteArray& idToken = {}) {
   QNetworkAccessManager network;
   QNetworkRequest r(url);
+  if (!idToken.isEmpty()) r.setRawHeader("Authorization", "Bearer " + idToken);
   r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (!body.isEmpty()) r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
   QNetworkReply* reply = network.sendCustomRequest(r, method, body);
@@ -144,6 +145,10 @@ TEST(SharedProgramChild, RunsAsTheParentSays) {
                                QStringLiteral("http://127.0.0.1:%1/x.png").arg(server.port() + 1),
                                QStringLiteral("https://%1:%2/x.png").arg(server.host()).arg(server.port())})
     EXPECT_TRUE(headersOf(other).isEmpty()) << other.toStdString();
+  // With it the server serves the avatar's bytes.
+  const Answer photo = request("GET", QUrl(*url->value), {}, (**idToken->value).toLatin1());
+  EXPECT_EQ(photo.status, 200);
+  EXPECT_EQ(photo.body, QByteArray(300 * 1024, 'e'));
 
   say(QStringLiteral("shared %1 %2 %3").arg(uid, *url->value, programServicesBaseUrl()));
   // As the end of the event loop does at the end of the program.
@@ -171,12 +176,13 @@ TEST(SharedProgram, StartUpsHandlesWorkOverADorvBackendNamedByTheSetting) {
   const QRegularExpressionMatch m = line.match(output);
   ASSERT_TRUE(m.hasMatch()) << output.toStdString();
 
-  // The download URL names the server's web server and serves the stored bytes.
+  // The download URL names the server's web server, which serves the stored bytes to a signed-in
+  // caller (above) and not to a stranger holding the URL.
   EXPECT_EQ(m.captured(3), base);
   EXPECT_TRUE(m.captured(2).startsWith(base + "/v0/b/")) << m.captured(2).toStdString();
   const Answer photo = request("GET", QUrl(m.captured(2)));
-  EXPECT_EQ(photo.status, 200);
-  EXPECT_EQ(photo.body, QByteArray(300 * 1024, 'e'));
+  EXPECT_EQ(photo.status, 403);
+  EXPECT_FALSE(photo.body.contains("eeee"));
 
   // What the client keeps of the shared backend is in a folder of its own; no embedded backend
   // was opened.

@@ -70,6 +70,7 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
       30000));
   Computer first(*olga, "Olga", core::UserRole::organizer);
   Computer second(*petra, "Petra", core::UserRole::organizer);
+  const QString olgasToken = idTokenOf(*olga);
 
   const auto created = run(first.repo().createDraft(first.uid, "Olga"));
   ASSERT_TRUE(created->value);
@@ -94,8 +95,8 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
   const auto olgasSave =
       run(first.repo().saveBoulder(opened, {photoFile(dir_.filePath("c.png"), Qt::darkCyan)}, opened.photoUrls));
   ASSERT_TRUE(olgasSave->value);
-  EXPECT_EQ(fetch(petrasPhoto), std::make_pair(200, true)) << "Petra's photo stays on the server";
-  for (const QString& url : olgasSave->value->photoUrls) EXPECT_EQ(fetch(url), std::make_pair(200, true));
+  EXPECT_EQ(fetch(petrasPhoto, olgasToken), std::make_pair(200, true)) << "Petra's photo stays on the server";
+  for (const QString& url : olgasSave->value->photoUrls) EXPECT_EQ(fetch(url, olgasToken), std::make_pair(200, true));
 
   // The co-organizer duplicates it: the copy is hers, with Olga on its team and photos of its own.
   const auto copied = run(second.repo().duplicateCompetition(compId, second.uid, "Petra", "", {}));
@@ -113,7 +114,7 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
   ASSERT_EQ(copiedSlab.photoUrls.size(), olgasSave->value->photoUrls.size());
   for (const QString& url : copiedSlab.photoUrls) {
     EXPECT_TRUE(url.contains("competitions%2F" + *copied->value + "%2Fboulders%2F")) << url.toStdString();
-    EXPECT_EQ(fetch(url), std::make_pair(200, true));
+    EXPECT_EQ(fetch(url, olgasToken), std::make_pair(200, true));
   }
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/auth/user_role.h"
+#include "core/backend/auth_token_source.h"
 #include "core/data/database_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/competition_repository.h"
@@ -80,10 +81,12 @@ inline QString photoFile(const QString& path, QColor colour) {
   return path;
 }
 
-// The status of a GET of `url` and whether its body is an image.
-inline std::pair<int, bool> fetch(const QString& url) {
+// The status of a GET of `url` by the caller of `idToken` and whether its body is an image.
+inline std::pair<int, bool> fetch(const QString& url, const QString& idToken) {
   QNetworkAccessManager network;
-  QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+  QNetworkRequest request{QUrl(url)};
+  request.setRawHeader("Authorization", "Bearer " + idToken.toLatin1());
+  QNetworkReply* reply = network.get(request);
   platform::async::test::processEventsUntil([&] { return reply->isFinished(); });
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const bool image = !QImage::fromData(reply->readAll()).isNull();
@@ -108,6 +111,11 @@ class CompetitionNetworkTest : public ::testing::Test {
     return client;
   }
 
+  // The client's ID token now.
+  QString idTokenOf(::dorv::test::GymClient& client) {
+    auto token = finish(client.tokens->idToken());
+    return token->value ? token->value->token : QString();
+  }
   // The task's outcome once it ended (within 30 s); a failure is the test's to judge.
   template <typename T>
   std::shared_ptr<platform::async::test::Outcome<T>> finish(platform::async::Task<T>&& task) {

@@ -80,6 +80,7 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   }
   Computer organizer(*olga, "Olga", core::UserRole::organizer);
   Computer climber(*cyril, "Cyril", core::UserRole::climber);
+  const QString olgasToken = idTokenOf(*olga);
 
   const auto created = run(organizer.repo().createDraft(organizer.uid, "Olga"));
   ASSERT_TRUE(created->value);
@@ -94,7 +95,7 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   ASSERT_TRUE(cover->value);
   EXPECT_TRUE(cover->value->startsWith(server_.webUrl() + "/v0/b/")) << cover->value->toStdString();
   EXPECT_TRUE(cover->value->contains("competitions%2F" + compId + "%2Fcover_")) << cover->value->toStdString();
-  EXPECT_EQ(fetch(*cover->value), std::make_pair(200, true));
+  EXPECT_EQ(fetch(*cover->value, olgasToken), std::make_pair(200, true));
   // The climber is not of the competition's team: the server's storage rules refuse his upload.
   const auto intrusion =
       finish(climber.repo().uploadImage(compId, photoFile(dir_.filePath("mine.png"), Qt::gray), "map"));
@@ -116,7 +117,7 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   ASSERT_EQ(first.photoUrls.size(), 2);
   for (const QString& url : first.photoUrls) {
     EXPECT_TRUE(url.contains("competitions%2F" + compId + "%2Fboulders%2F" + first.id + "%2F")) << url.toStdString();
-    EXPECT_EQ(fetch(url), std::make_pair(200, true)) << url.toStdString();
+    EXPECT_EQ(fetch(url, olgasToken), std::make_pair(200, true)) << url.toStdString();
   }
   const auto edited = run(organizer.repo().saveBoulder(
       first.copyWith({first.photoUrls.at(1)}), {photoFile(dir_.filePath("c.png"), Qt::darkCyan)}, first.photoUrls));
@@ -126,8 +127,9 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
   ASSERT_EQ(boulder.photoUrls.size(), 2);
   EXPECT_EQ(boulder.photoUrls.at(0), first.photoUrls.at(1));
   EXPECT_FALSE(first.photoUrls.contains(boulder.photoUrls.at(1)));
-  EXPECT_EQ(fetch(first.photoUrls.at(0)).first, 404) << "the dropped photo is gone";
-  for (const QString& url : boulder.photoUrls) EXPECT_EQ(fetch(url), std::make_pair(200, true)) << url.toStdString();
+  EXPECT_EQ(fetch(first.photoUrls.at(0), olgasToken).first, 404) << "the dropped photo is gone";
+  for (const QString& url : boulder.photoUrls)
+    EXPECT_EQ(fetch(url, olgasToken), std::make_pair(200, true)) << url.toStdString();
 
   run(organizer.repo().patch(compId, {{"name", "Cup"}, {"draft", Value::deleteField()}, {"isHiddenFromWalls", false}}));
   run(organizer.repo().start(compId));
@@ -167,7 +169,7 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
       [&] { return climber.container->read(compMapUrlProvider(compId)) == std::optional<QString>(*map->value); },
       30000))
       << "the climber never got the map";
-  EXPECT_EQ(fetch(*map->value), std::make_pair(200, true));
+  EXPECT_EQ(fetch(*map->value, idTokenOf(*cyril)), std::make_pair(200, true));
 
   // A wrong proof is refused by the server; the shown text joins.
   const auto refused = finish(climber.repo().join(climber.uid, compId, "Cyril", hashPassword("wrong")));

@@ -69,6 +69,19 @@ std::pair<int, QByteArray> fileRequest(const QString& webUrl, const QByteArray& 
   return answer;
 }
 
+// A download URL's answer, asked with the caller's ID token; the status and body.
+std::pair<int, QByteArray> downloadAs(const QUrl& url, const QString& idToken) {
+  QNetworkAccessManager network;
+  QNetworkRequest request(url);
+  request.setRawHeader("Authorization", "Bearer " + idToken.toLatin1());
+  QNetworkReply* reply = network.get(request);
+  processEventsUntil([&] { return reply->isFinished(); }, 30000);
+  const std::pair<int, QByteArray> answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                          reply->readAll()};
+  reply->deleteLater();
+  return answer;
+}
+
 class SharedFilesNetworkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,11 +148,12 @@ TEST_F(SharedFilesNetworkTest, APhotoUploadedThroughOneProcessIsServedRefusedAnd
   auto url = await(alice->storage->ref(path).getDownloadURL());
   ASSERT_TRUE(url->value) << platform::async::describeError(url->error).toStdString();
 
-  // The download URL opens the photo on the other process too.
-  QNetworkAccessManager network;
-  const test::HttpAnswer download = test::http(network, "GET", onServer(*url->value, 1));
-  EXPECT_EQ(download.status, 200);
-  EXPECT_EQ(download.body, photo);
+  // The download URL opens the photo on the other process too, for a climber signed in there
+  // (a profile's avatar is for those who may read the profile).
+  const QString bobsToken = idTokenOf(*bob);
+  const auto download = downloadAs(onServer(*url->value, 1), bobsToken);
+  EXPECT_EQ(download.first, 200);
+  EXPECT_EQ(download.second, photo);
 
   // Bob, on the other process, may neither read, replace nor delete Alice's photo.
   EXPECT_EQ(storageCode(await(bob->storage->ref(path).getData())->error), QStringLiteral("unauthorized"));
@@ -158,7 +172,7 @@ TEST_F(SharedFilesNetworkTest, APhotoUploadedThroughOneProcessIsServedRefusedAnd
   auto removed = await(aliceOnB->storage->ref(path).deleteObject());
   ASSERT_FALSE(removed->error) << platform::async::describeError(removed->error).toStdString();
   EXPECT_EQ(storageCode(await(alice->storage->ref(path).getData())->error), QStringLiteral("object-not-found"));
-  EXPECT_EQ(test::http(network, "GET", QUrl(*url->value)).status, 404);
+  EXPECT_EQ(downloadAs(QUrl(*url->value), bobsToken).first, 404);
   EXPECT_TRUE(QDir(dir_.filePath(QStringLiteral("shared-files/objects"))).entryList(QDir::Files).isEmpty());
 }
 
@@ -207,11 +221,10 @@ TEST_F(SharedFilesNetworkTest, AProcessKilledAndStartedAgainLeavesTheOthersOpenU
   ASSERT_TRUE(test::eventsUntil([&] { return alice->transport->isConnected(); })) << "Alice is back";
   auto bobsUrl = await(bob->storage->ref(path).getDownloadURL());
   ASSERT_TRUE(bobsUrl->value) << platform::async::describeError(bobsUrl->error).toStdString();
-  QNetworkAccessManager network;
   for (int server : {0, 1}) {
-    const test::HttpAnswer download = test::http(network, "GET", onServer(*bobsUrl->value, server));
-    EXPECT_EQ(download.status, 200) << server;
-    EXPECT_EQ(download.body, bobsPhoto) << server;
+    const auto download = downloadAs(onServer(*bobsUrl->value, server), bobsToken);
+    EXPECT_EQ(download.first, 200) << server;
+    EXPECT_EQ(download.second, bobsPhoto) << server;
   }
   auto kept = await(alice->storage->ref(before).getData());
   ASSERT_TRUE(kept->value) << platform::async::describeError(kept->error).toStdString();
