@@ -106,6 +106,14 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
   layout->setContentsMargins(16, 12, 12, 14);
   layout->setSpacing(8);
 
+  layout->addLayout(buildHeader(theme, l10n));
+  buildViewsSection(layout, theme, l10n);
+  buildSliders(layout, theme, l10n);
+  layout->addLayout(buildFocusRow(theme, l10n));
+}
+
+// The title with the reset and close buttons.
+QHBoxLayout* PhotoLookPanel::buildHeader(const AppTheme& theme, const l10n::AppLocalizations& l10n) {
   auto* header = new QHBoxLayout;
   header->addWidget(new ui::IconView(ui::Icon(QStringLiteral("tune"), 20, theme.colors.accent), this));
   auto* title = new ui::TextView(l10n.photoLookTooltip(), this);
@@ -121,9 +129,11 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
                            theme.colors.textSecondary, this);
   connect(close, &QToolButton::clicked, this, [this] { ui::closeOverlay(this); });
   header->addWidget(close);
-  layout->addLayout(header);
+  return header;
+}
 
-  // The collapsible section of views.
+// The collapsible section of views.
+void PhotoLookPanel::buildViewsSection(QVBoxLayout* layout, const AppTheme& theme, const l10n::AppLocalizations& l10n) {
   auto* sectionHead = new QWidget(this);
   auto* headRow = new QHBoxLayout(sectionHead);
   headRow->setContentsMargins(0, 4, 0, 4);
@@ -176,7 +186,10 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
   }
   entries_->setVisible(false);
   layout->addWidget(entries_);
+}
 
+// The four sliders, each with its label and value.
+void PhotoLookPanel::buildSliders(QVBoxLayout* layout, const AppTheme& theme, const l10n::AppLocalizations& l10n) {
   struct SliderSpec {
     QString label;
     int PhotoLook::*field;
@@ -226,7 +239,10 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
     });
     sliders_.append({label, slider, value, valueTap, field});
   }
+}
 
+// The focus switch with its explanation.
+QHBoxLayout* PhotoLookPanel::buildFocusRow(const AppTheme& theme, const l10n::AppLocalizations& l10n) {
   auto* focusRow = new QHBoxLayout;
   auto* focusLabel = new ui::TextView(l10n.photoLookFocus(), this);
   theme.bodyMedium.withColour(theme.colors.text).applyTo(focusLabel);
@@ -243,7 +259,7 @@ PhotoLookPanel::PhotoLookPanel(bool cycleMode, QWidget* parent) : ConsumerWidget
     if (auto* n = notifierOf(this)) n->setFocus(on);
   });
   focusRow->addWidget(focus_);
-  layout->addLayout(focusRow);
+  return focusRow;
 }
 
 void PhotoLookPanel::toggleSection() {

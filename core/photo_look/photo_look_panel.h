@@ -11,6 +11,12 @@
 
 class QAbstractSlider;
 class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace dorv::l10n {
+class AppLocalizations;
+}
 
 namespace dorv::platform::ui {
 class TextView;
@@ -20,6 +26,7 @@ class Switch;
 namespace dorv::core {
 
 class KeyTapDetector;
+struct AppTheme;
 
 // The value text of a slider row: "0", "+30 %", "-40 %".
 QString photoLookValueText(int value);
@@ -47,6 +54,10 @@ class PhotoLookPanel final : public platform::state::ConsumerWidget {
     KeyTapDetector* tap;
     QWidget* tick;
   };
+  QHBoxLayout* buildHeader(const AppTheme& theme, const l10n::AppLocalizations& l10n);
+  void buildViewsSection(QVBoxLayout* layout, const AppTheme& theme, const l10n::AppLocalizations& l10n);
+  void buildSliders(QVBoxLayout* layout, const AppTheme& theme, const l10n::AppLocalizations& l10n);
+  QHBoxLayout* buildFocusRow(const AppTheme& theme, const l10n::AppLocalizations& l10n);
   void toggleSection();
   void onEntry(PhotoView view);
 

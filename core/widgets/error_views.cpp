@@ -87,12 +87,25 @@ QString userErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr err
   return l10n.errorGeneric();
 }
 
+bool isFieldRefusal(std::exception_ptr error) {
+  const ErrorKind kind = classifyError(error);
+  return kind.type == ErrorKind::Type::backend && kind.code == QLatin1String("permission-denied");
+}
+
+QString saveErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr error) {
+  return isFieldRefusal(error) ? l10n.errorSaveCheckFields() : userErrorText(l10n, error);
+}
+
 QString friendlyErrorMessage(const QWidget* context, std::exception_ptr error) {
   return friendlyErrorMessage(l10nOf(context), error);
 }
 
 QString userErrorText(const QWidget* context, std::exception_ptr error) {
   return userErrorText(l10nOf(context), error);
+}
+
+QString saveErrorText(const QWidget* context, std::exception_ptr error) {
+  return saveErrorText(l10nOf(context), error);
 }
 
 AsyncErrorView::AsyncErrorView(std::exception_ptr error, std::function<void()> retry, QWidget* parent)

@@ -23,6 +23,12 @@ QString friendlyErrorMessage(const QWidget* context, std::exception_ptr error);
 // The text for a failed action of the user: a user-facing message passes through.
 QString userErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr error);
 QString userErrorText(const QWidget* context, std::exception_ptr error);
+// The text for a form whose create or update failed: the store refuses a value outside its bounds
+// as "permission-denied", which the form's user meets as "check the fields" rather than as an access
+// error; anything else as userErrorText.
+bool isFieldRefusal(std::exception_ptr error);
+QString saveErrorText(const l10n::AppLocalizations& l10n, std::exception_ptr error);
+QString saveErrorText(const QWidget* context, std::exception_ptr error);
 
 // A cloud-off icon, the friendly message and, with a retry action, an outlined retry button.
 class AsyncErrorView final : public QWidget {

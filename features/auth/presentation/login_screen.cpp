@@ -67,70 +67,10 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
   column->addWidget(logoFrame_, 0, Qt::AlignHCenter);
   column->addSpacing(32);
 
-  title_ = new QLabel(content_);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setObjectName(QStringLiteral("loginTitle"));
-  title_->setAlignment(Qt::AlignCenter);
-  title_->setWordWrap(true);
-  QFont tf = title_->font();
-  tf.setPixelSize(28);
-  tf.setWeight(QFont::Bold);
-  title_->setFont(tf);
-  column->addWidget(title_);
-  column->addSpacing(10);
-  subtitle_ = new QLabel(content_);
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setObjectName(QStringLiteral("loginSubtitle"));
-  subtitle_->setAlignment(Qt::AlignCenter);
-  subtitle_->setWordWrap(true);
-  QFont sf = subtitle_->font();
-  sf.setPixelSize(15);
-  subtitle_->setFont(sf);
-  column->addWidget(subtitle_);
-  column->addSpacing(36);
-
-  google_ = new QPushButton(content_);
-  google_->setObjectName(QStringLiteral("loginGoogleButton"));
-  google_->setFixedHeight(56);
-  google_->setCursor(Qt::PointingHandCursor);
-  google_->setIcon(googleMarkIcon(22, kGoogleMarkGap));
-  google_->setIconSize(QSize(22 + kGoogleMarkGap, 22));
-  QFont gf = google_->font();
-  gf.setPixelSize(16);
-  gf.setWeight(QFont::DemiBold);
-  google_->setFont(gf);
-  auto* progressRow = new QHBoxLayout(google_);
-  progressRow->setContentsMargins(0, 0, 0, 0);
-  googleProgress_ = new core::CircularProgressIndicator(22, 2.4, QColor(), google_);
-  googleProgress_->setObjectName(QStringLiteral("loginGoogleProgress"));
-  progressRow->addWidget(googleProgress_, 0, Qt::AlignCenter);
-  googleProgress_->hide();
-  connect(google_, &QPushButton::clicked, this,
-          [this] { platform::async::detach(signIn(AuthProviderKind::google, std::nullopt)); });
-  column->addWidget(google_);
+  addTitles(column);
+  column->addWidget(buildGoogleButton());
   column->addSpacing(24);
-
-  notice_ = new QLabel(content_);
-  notice_->setTextFormat(Qt::PlainText);
-  notice_->setObjectName(QStringLiteral("loginEulaNotice"));
-  notice_->setAlignment(Qt::AlignCenter);
-  notice_->setWordWrap(true);
-  QFont nf = notice_->font();
-  nf.setPixelSize(12);
-  notice_->setFont(nf);
-  column->addWidget(notice_);
-  column->addSpacing(6);
-  auto* links = new QHBoxLayout;
-  links->setSpacing(16);
-  terms_ = linkButton(content_, QStringLiteral("loginTermsLink"));
-  privacy_ = linkButton(content_, QStringLiteral("loginPrivacyLink"));
-  connect(terms_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/terms.html")); });
-  connect(privacy_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/privacy-policy.html")); });
-  links->addStretch();
-  links->addWidget(terms_);
-  links->addWidget(privacy_);
-  links->addStretch();
-  column->addLayout(links);
+  addLegalLinks(column);
 
   language_ = new QPushButton(this);
   language_->setObjectName(QStringLiteral("loginLanguageButton"));
@@ -156,6 +96,79 @@ LoginScreen::LoginScreen(QWidget* parent) : ConsumerWidget(parent) {
 }
 
 LoginScreen::~LoginScreen() { lifetime_.end(); }
+
+// The title and the subtitle above the sign-in button.
+void LoginScreen::addTitles(QVBoxLayout* column) {
+  title_ = new QLabel(content_);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setObjectName(QStringLiteral("loginTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setWordWrap(true);
+  QFont tf = title_->font();
+  tf.setPixelSize(28);
+  tf.setWeight(QFont::Bold);
+  title_->setFont(tf);
+  column->addWidget(title_);
+  column->addSpacing(10);
+  subtitle_ = new QLabel(content_);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setObjectName(QStringLiteral("loginSubtitle"));
+  subtitle_->setAlignment(Qt::AlignCenter);
+  subtitle_->setWordWrap(true);
+  QFont sf = subtitle_->font();
+  sf.setPixelSize(15);
+  subtitle_->setFont(sf);
+  column->addWidget(subtitle_);
+  column->addSpacing(36);
+}
+
+// The sign-in button with the progress it shows while a sign-in runs.
+QPushButton* LoginScreen::buildGoogleButton() {
+  google_ = new QPushButton(content_);
+  google_->setObjectName(QStringLiteral("loginGoogleButton"));
+  google_->setFixedHeight(56);
+  google_->setCursor(Qt::PointingHandCursor);
+  google_->setIcon(googleMarkIcon(22, kGoogleMarkGap));
+  google_->setIconSize(QSize(22 + kGoogleMarkGap, 22));
+  QFont gf = google_->font();
+  gf.setPixelSize(16);
+  gf.setWeight(QFont::DemiBold);
+  google_->setFont(gf);
+  auto* progressRow = new QHBoxLayout(google_);
+  progressRow->setContentsMargins(0, 0, 0, 0);
+  googleProgress_ = new core::CircularProgressIndicator(22, 2.4, QColor(), google_);
+  googleProgress_->setObjectName(QStringLiteral("loginGoogleProgress"));
+  progressRow->addWidget(googleProgress_, 0, Qt::AlignCenter);
+  googleProgress_->hide();
+  connect(google_, &QPushButton::clicked, this,
+          [this] { platform::async::detach(signIn(AuthProviderKind::google, std::nullopt)); });
+  return google_;
+}
+
+// The terms notice under the button and its two links.
+void LoginScreen::addLegalLinks(QVBoxLayout* column) {
+  notice_ = new QLabel(content_);
+  notice_->setTextFormat(Qt::PlainText);
+  notice_->setObjectName(QStringLiteral("loginEulaNotice"));
+  notice_->setAlignment(Qt::AlignCenter);
+  notice_->setWordWrap(true);
+  QFont nf = notice_->font();
+  nf.setPixelSize(12);
+  notice_->setFont(nf);
+  column->addWidget(notice_);
+  column->addSpacing(6);
+  auto* links = new QHBoxLayout;
+  links->setSpacing(16);
+  terms_ = linkButton(content_, QStringLiteral("loginTermsLink"));
+  privacy_ = linkButton(content_, QStringLiteral("loginPrivacyLink"));
+  connect(terms_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/terms.html")); });
+  connect(privacy_, &QPushButton::clicked, this, [this] { openPage(QStringLiteral("/web/privacy-policy.html")); });
+  links->addStretch();
+  links->addWidget(terms_);
+  links->addWidget(privacy_);
+  links->addStretch();
+  column->addLayout(links);
+}
 
 void LoginScreen::refresh(platform::state::WidgetRef& ref) {
   (void)ref;

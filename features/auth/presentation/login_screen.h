@@ -20,6 +20,7 @@ class QLabel;
 class QPainter;
 class QPushButton;
 class QGraphicsOpacityEffect;
+class QVBoxLayout;
 
 namespace dorv::platform::ui {
 class Animation;
@@ -44,6 +45,9 @@ class LoginScreen final : public platform::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void addTitles(QVBoxLayout* column);
+  QPushButton* buildGoogleButton();
+  void addLegalLinks(QVBoxLayout* column);
   void refresh(platform::state::WidgetRef& ref) override;
   platform::async::Task<void> signIn(AuthProviderKind kind, std::optional<platform::auth::AuthCredential> pending);
   platform::async::Task<void> offerAccountLink(AuthAccountExistsFailure failure);

@@ -401,7 +401,6 @@ QWidget* MeetupDetailScreen::buildBody() {
   const Invite& invite = *invite_;
   const l10n::AppLocalizations& l = core::l10nOf(this);
   const MeetupStyle style = meetupStyle(invite.category);
-  const bool own = uid_ && *uid_ == invite.ownerId;
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("meetupBody"));
   auto* column = new QVBoxLayout(body);
@@ -409,7 +408,40 @@ QWidget* MeetupDetailScreen::buildBody() {
   column->setSpacing(14);
   new core::SidePadding(body, column);
 
-  // The category and who sees it.
+  addHeading(column, invite, style);
+  column->addWidget(buildInfoCard(invite, style));
+  column->addWidget(buildOwnerCard(invite));
+  if (!invite.text.isEmpty()) {
+    QLabel* text = wrapped(core::CensorContext::censor(this, invite.text), 15, QFont::Normal, &core::AppColors::text);
+    text->setObjectName(QStringLiteral("meetupText"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* textCard = new core::DorvCard(text);
+    textCard->setPadding(QMargins(16, 14, 16, 14));
+    column->addWidget(textCard);
+  }
+  if (invite.messageContact) {
+    auto* note = new QWidget;
+    auto* noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(16, 14, 16, 14);
+    noteRow->setSpacing(12);
+    auto* bubble = new QLabel(QStringLiteral("chat_bubble_outline"));
+    bubble->setFont(core::materialIconFont(22));
+    core::followTextColour(bubble, &core::AppColors::accent);
+    noteRow->addWidget(bubble, 0, Qt::AlignTop);
+    noteRow->addWidget(wrapped(l.meetupInfoInMessageNote(), 14, QFont::Normal, &core::AppColors::textSecondary), 1);
+    auto* noteCard = new core::DorvCard(note);
+    noteCard->setObjectName(QStringLiteral("meetupInfoInMessage"));
+    column->addWidget(noteCard);
+  }
+
+  addContactTiles(column, invite);
+  column->addStretch(1);
+  return body;
+}
+
+// The category, who sees it, and the place as the title.
+void MeetupDetailScreen::addHeading(QVBoxLayout* column, const Invite& invite, const MeetupStyle& style) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   auto* first = new QHBoxLayout;
   first->setSpacing(6);
   auto* categoryIcon = new core::MaterialIcon(style.icon, 18, style.color);
@@ -430,8 +462,11 @@ QWidget* MeetupDetailScreen::buildBody() {
       wrapped(core::CensorContext::censor(this, invite.place), 24, QFont::ExtraBold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("meetupTitle"));
   column->addWidget(title);
+}
 
-  // The day, time, place and wall.
+// The day, time, place and wall.
+QWidget* MeetupDetailScreen::buildInfoCard(const Invite& invite, const MeetupStyle& style) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   auto* info = new QWidget;
   auto* infoColumn = new QVBoxLayout(info);
   infoColumn->setContentsMargins(0, 4, 0, 4);
@@ -457,9 +492,13 @@ QWidget* MeetupDetailScreen::buildBody() {
   }
   auto* infoCard = new core::DorvCard(info);
   infoCard->setObjectName(QStringLiteral("meetupInfoCard"));
-  column->addWidget(infoCard);
+  return infoCard;
+}
 
-  // The owner.
+// The owner, with a badge for the viewer's own meetup or a friend's; a tap opens their page.
+QWidget* MeetupDetailScreen::buildOwnerCard(const Invite& invite) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const bool own = uid_ && *uid_ == invite.ownerId;
   auto* owner = new QWidget;
   auto* ownerRow = new QHBoxLayout(owner);
   ownerRow->setContentsMargins(14, 12, 14, 12);
@@ -490,32 +529,11 @@ QWidget* MeetupDetailScreen::buildBody() {
   ownerCard->setOnTap([this, ownerId] {
     if (auto* router = platform::router::Router::of(this)) router->push(core::userLocation(ownerId));
   });
-  column->addWidget(ownerCard);
+  return ownerCard;
+}
 
-  if (!invite.text.isEmpty()) {
-    QLabel* text = wrapped(core::CensorContext::censor(this, invite.text), 15, QFont::Normal, &core::AppColors::text);
-    text->setObjectName(QStringLiteral("meetupText"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* textCard = new core::DorvCard(text);
-    textCard->setPadding(QMargins(16, 14, 16, 14));
-    column->addWidget(textCard);
-  }
-  if (invite.messageContact) {
-    auto* note = new QWidget;
-    auto* noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(16, 14, 16, 14);
-    noteRow->setSpacing(12);
-    auto* bubble = new QLabel(QStringLiteral("chat_bubble_outline"));
-    bubble->setFont(core::materialIconFont(22));
-    core::followTextColour(bubble, &core::AppColors::accent);
-    noteRow->addWidget(bubble, 0, Qt::AlignTop);
-    noteRow->addWidget(wrapped(l.meetupInfoInMessageNote(), 14, QFont::Normal, &core::AppColors::textSecondary), 1);
-    auto* noteCard = new core::DorvCard(note);
-    noteCard->setObjectName(QStringLiteral("meetupInfoInMessage"));
-    column->addWidget(noteCard);
-  }
-
-  // The contact tiles: one takes the full width, more stand two in a row.
+// The contact tiles: one takes the full width, more stand two in a row.
+void MeetupDetailScreen::addContactTiles(QVBoxLayout* column, const Invite& invite) {
   const QList<profile::ProfileContact> contacts = meetupContactTiles(invite);
   if (!contacts.isEmpty()) {
     auto* tiles = new QWidget;
@@ -537,8 +555,6 @@ QWidget* MeetupDetailScreen::buildBody() {
     }
     column->addWidget(tiles);
   }
-  column->addStretch(1);
-  return body;
 }
 
 void MeetupDetailScreen::openContact(const profile::ProfileContact& contact) {

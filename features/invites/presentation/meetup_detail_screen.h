@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QVBoxLayout;
+
 #include <optional>
 
 #include "features/invites/domain/invite.h"
@@ -25,6 +27,8 @@ struct ProfileContact;
 }
 
 namespace dorv::invites {
+
+struct MeetupStyle;
 
 // The menu's items by their values ("edit", "delete", "report", "block", "adminCancel",
 // "adminBan") for the viewer's role.
@@ -62,6 +66,10 @@ class MeetupDetailScreen final : public platform::state::ConsumerWidget {
   void showPlain(const QString& state, QWidget* body);
   void build();
   QWidget* buildBody();
+  void addHeading(QVBoxLayout* column, const Invite& invite, const MeetupStyle& style);
+  QWidget* buildInfoCard(const Invite& invite, const MeetupStyle& style);
+  QWidget* buildOwnerCard(const Invite& invite);
+  void addContactTiles(QVBoxLayout* column, const Invite& invite);
   void runMenuItem(const QString& item);
   void openMaps();
   void openContact(const profile::ProfileContact& contact);

@@ -863,6 +863,7 @@ platform::async::Task<void> MeetupEditorScreen::runSave() {
   const QString saved = l.meetupSaved();
   const QString limit = l.meetupErrorLimit();
   const QString banned = l.meetupErrorBanned();
+  const QString checkFields = l.errorSaveCheckFields();
   if (model_.needsRateLimit(now) && core::RateLimits::remaining(core::RateLimitedAction::invite).count() > 0) {
     note(l.errorTooManyRequests(), true);
     co_return;
@@ -902,7 +903,7 @@ platform::async::Task<void> MeetupEditorScreen::runSave() {
   } catch (const InvitesBanned&) {
     note(banned, true);
   } catch (...) {
-    if (alive) note(core::friendlyErrorMessage(this, failure), true);
+    if (alive) note(core::isFieldRefusal(failure) ? checkFields : core::friendlyErrorMessage(this, failure), true);
   }
   if (!alive) co_return;
   model_.saving = false;

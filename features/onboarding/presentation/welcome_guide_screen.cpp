@@ -225,22 +225,8 @@ void WelcomeGuideScreen::build() {
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
   if (fromSettings_) {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("welcomeAppBar"));
-    bar->setFixedHeight(56);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 16, 0);
-    auto* back = new QPushButton(QStringLiteral("arrow_back"), bar);
-    back->setObjectName(QStringLiteral("welcomeBack"));
-    back->setFont(core::materialIconFont(24));
-    back->setFlat(true);
-    back->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 8px;").arg(colors.text.name()));
-    connect(back, &QPushButton::clicked, this, [this] { platform::async::detach(continueOn()); });
-    barRow->addWidget(back);
-    barRow->addWidget(label(l.welcomeHowItWorks(), 20, QFont::Bold, colors.text, QStringLiteral("welcomeAppBarTitle")),
-                      1);
-    root->addWidget(bar);
-    bar_ = bar;
+    bar_ = buildAppBar(l, colors);
+    root->addWidget(bar_);
   }
   loader_ = new core::ClimberLoader(56, this);
   root->addWidget(loader_, 1, Qt::AlignCenter);
@@ -273,6 +259,37 @@ void WelcomeGuideScreen::build() {
       guideCard(colors, 3, QStringLiteral("timer"), l.welcomeTrainTitle(), l.welcomeTrainBody(), GuideArt::training));
   column->addWidget(
       guideCard(colors, 4, QStringLiteral("group"), l.welcomeInviteTitle(), l.welcomeInviteBody(), GuideArt::friends));
+  column->addWidget(buildColourLegend(l, colors));
+  column->addStretch(1);
+  scroll_->setWidget(page);
+  root->addWidget(scroll_, 1);
+
+  footer_ = buildFooter(l, colors);
+  root->addWidget(footer_);
+  updateState();
+}
+
+// The bar of the guide opened from the settings: back and the title.
+QWidget* WelcomeGuideScreen::buildAppBar(const l10n::AppLocalizations& l, const core::AppColors& colors) {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("welcomeAppBar"));
+  bar->setFixedHeight(56);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(8, 0, 16, 0);
+  auto* back = new QPushButton(QStringLiteral("arrow_back"), bar);
+  back->setObjectName(QStringLiteral("welcomeBack"));
+  back->setFont(core::materialIconFont(24));
+  back->setFlat(true);
+  back->setStyleSheet(QStringLiteral("color: %1; border: none; padding: 8px;").arg(colors.text.name()));
+  connect(back, &QPushButton::clicked, this, [this] { platform::async::detach(continueOn()); });
+  barRow->addWidget(back);
+  barRow->addWidget(label(l.welcomeHowItWorks(), 20, QFont::Bold, colors.text, QStringLiteral("welcomeAppBarTitle")),
+                    1);
+  return bar;
+}
+
+// What each hold colour means.
+QWidget* WelcomeGuideScreen::buildColourLegend(const l10n::AppLocalizations& l, const core::AppColors& colors) {
   QWidget* legend = card(colors, QStringLiteral("welcomeColors"));
   auto* legendColumn = new QVBoxLayout(legend);
   legendColumn->setContentsMargins(16, 14, 16, 14);
@@ -293,17 +310,16 @@ void WelcomeGuideScreen::build() {
     row->addWidget(t, 1);
     legendColumn->addLayout(row);
   }
-  column->addWidget(legend);
-  column->addStretch(1);
-  scroll_->setWidget(page);
-  root->addWidget(scroll_, 1);
+  return legend;
+}
 
-  footer_ = new QWidget(this);
-  // The checkbox and the button stand in the list's column (600 px inside its 20 px margins), not
-  // across a wide window.
-  auto* footRow = new QHBoxLayout(footer_);
+// The checkbox and the button stand in the list's column (600 px inside its 20 px margins), not
+// across a wide window.
+QWidget* WelcomeGuideScreen::buildFooter(const l10n::AppLocalizations& l, const core::AppColors& colors) {
+  auto* footer = new QWidget(this);
+  auto* footRow = new QHBoxLayout(footer);
   footRow->setContentsMargins(0, 0, 0, 0);
-  auto* footColumn = new QWidget(footer_);
+  auto* footColumn = new QWidget(footer);
   footColumn->setObjectName(QStringLiteral("welcomeFooterColumn"));
   footColumn->setMaximumWidth(640);
   footRow->addWidget(footColumn);
@@ -323,8 +339,7 @@ void WelcomeGuideScreen::build() {
   if (!fromSettings_) main_->setIconName(QStringLiteral("arrow_forward"));
   main_->setOnPressed([this] { platform::async::detach(continueOn()); });
   foot->addWidget(main_);
-  root->addWidget(footer_);
-  updateState();
+  return footer;
 }
 
 WelcomeGuideScreen::~WelcomeGuideScreen() { lifetime_.end(); }

@@ -13,9 +13,13 @@
 class QCheckBox;
 class QScrollArea;
 
-namespace dorv::core {
-class GradientButton;
+namespace dorv::l10n {
+class AppLocalizations;
 }
+namespace dorv::core {
+struct AppColors;
+class GradientButton;
+}  // namespace dorv::core
 
 namespace dorv::onboarding {
 
@@ -43,6 +47,9 @@ class WelcomeGuideScreen final : public platform::state::ConsumerWidget {
   platform::async::Task<void> continueOn();
   void updateState();
   void build();
+  QWidget* buildAppBar(const l10n::AppLocalizations& l, const core::AppColors& colors);
+  QWidget* buildColourLegend(const l10n::AppLocalizations& l, const core::AppColors& colors);
+  QWidget* buildFooter(const l10n::AppLocalizations& l, const core::AppColors& colors);
 
   bool fromSettings_;
   bool started_ = false;

@@ -600,7 +600,7 @@ platform::async::Task<void> PollCard::send(QList<int> indices, QString text) {
     } catch (const PollValidationException& e) {
       message = e.missingText ? l.pollTextEmptyError() : l.pollOptionEmptyError();
     } catch (...) {
-      message = core::userErrorText(this, failure);
+      message = core::saveErrorText(this, failure);
     }
     showError(message);
   }

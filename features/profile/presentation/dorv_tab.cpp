@@ -152,6 +152,13 @@ class VersionQrSheet final : public QWidget {
   core::QrView* code_;
 };
 
+// A row of the tab's cards, named for the tests and the walk.
+SettingsRow* row(const QString& name, SettingsRow::Fields fields) {
+  auto* r = new SettingsRow(std::move(fields));
+  r->setObjectName(name);
+  return r;
+}
+
 }  // namespace
 
 // ---- SettingsRow ----
@@ -262,25 +269,30 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
   scroll->setWidget(content);
   root->addWidget(scroll);
 
-  const auto row = [](const QString& name, SettingsRow::Fields fields) {
-    auto* r = new SettingsRow(std::move(fields));
-    r->setObjectName(name);
-    return r;
-  };
+  addOrganizingRows(cards_[0]);
+  addSettingsRows(cards_[1]);
+  addAboutRows(cards_[2]);
+  for (Card& card : cards_) relayout(card);
+}
 
-  // Competition organizing.
-  addRow(cards_[0], row(QStringLiteral("settingsCompPanel"),
-                        {.icon = QStringLiteral("emoji_events"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.navCompPanel(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { platform::async::detach(openCompetitionPanel()); }}));
+DorvTab::~DorvTab() { lifetime_.end(); }
 
-  // Settings.
-  addRow(cards_[1], row(QStringLiteral("settingsLanguage"),
-                        {.icon = QStringLiteral("language"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.app_language(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { core::LanguagePickerScreen::open(this); }}));
+// Competition organizing.
+void DorvTab::addOrganizingRows(Card& card) {
+  addRow(card, row(QStringLiteral("settingsCompPanel"),
+                   {.icon = QStringLiteral("emoji_events"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.navCompPanel(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { platform::async::detach(openCompetitionPanel()); }}));
+}
+
+// Settings.
+void DorvTab::addSettingsRows(Card& card) {
+  addRow(card, row(QStringLiteral("settingsLanguage"),
+                   {.icon = QStringLiteral("language"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.app_language(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { core::LanguagePickerScreen::open(this); }}));
   darkSwitch_ = themedSwitch(QStringLiteral("settingsDarkModeSwitch"));
   connect(darkSwitch_, &QAbstractButton::clicked, this, [this] {
     if (platform::state::ProviderContainer* c = widgetRef().container())
@@ -290,99 +302,101 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
       row(QStringLiteral("settingsDarkMode"), {.icon = QStringLiteral("light_mode"),
                                                .title = [](const l10n::AppLocalizations& t) { return t.dark_mode(); },
                                                .trailing = darkSwitch_});
-  addRow(cards_[1], darkRow_);
+  addRow(card, darkRow_);
   filterSwitch_ = themedSwitch(QStringLiteral("settingsProfanitySwitch"));
   connect(filterSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
     if (platform::state::ProviderContainer* c = widgetRef().container())
       platform::async::detach(c->notifier(core::profanityFilterProvider).set(on));
   });
-  addRow(cards_[1], row(QStringLiteral("settingsProfanity"),
-                        {.icon = QStringLiteral("shield"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.profanityFilterTitle(); },
-                         .trailing = filterSwitch_}));
-  addRow(cards_[1], row(QStringLiteral("settingsGradeScale"),
-                        {.icon = QStringLiteral("swap_vert"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.gradeScaleTitle(); },
-                         .trailing = new core::GradeScaleToggle(true)}));
+  addRow(card, row(QStringLiteral("settingsProfanity"),
+                   {.icon = QStringLiteral("shield"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.profanityFilterTitle(); },
+                    .trailing = filterSwitch_}));
+  addRow(card, row(QStringLiteral("settingsGradeScale"),
+                   {.icon = QStringLiteral("swap_vert"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.gradeScaleTitle(); },
+                    .trailing = new core::GradeScaleToggle(true)}));
   auto* holdIcon = new holddetect::HoldDetectIcon(QColor(), kIconSize);
   core::onThemeChange(holdIcon, [holdIcon] { holdIcon->setColour(core::AppColorsX::col(holdIcon).accent); });
-  addRow(cards_[1], row(QStringLiteral("settingsHoldModule"),
-                        {.leading = holdIcon,
-                         .title = [](const l10n::AppLocalizations& t) { return t.holdModTitle(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { push(QStringLiteral("/hold-module")); }}));
-  addRow(cards_[1], row(QStringLiteral("settingsGlossary"),
-                        {.icon = QStringLiteral("menu_book"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.glossaryTitle(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { push(QStringLiteral("/glossary")); }}));
-  addRow(cards_[1], row(QStringLiteral("settingsNotifications"),
-                        {.icon = QStringLiteral("notifications"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.notifSettingsTitle(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { push(QStringLiteral("/notification-settings")); }}));
-  addRow(cards_[1], row(QStringLiteral("settingsBlockedUsers"),
-                        {.icon = QStringLiteral("block"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.blockedUsersTitle(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { push(QStringLiteral("/blocked-users")); }}));
+  addRow(card, row(QStringLiteral("settingsHoldModule"),
+                   {.leading = holdIcon,
+                    .title = [](const l10n::AppLocalizations& t) { return t.holdModTitle(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { push(QStringLiteral("/hold-module")); }}));
+  addRow(card, row(QStringLiteral("settingsGlossary"),
+                   {.icon = QStringLiteral("menu_book"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.glossaryTitle(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { push(QStringLiteral("/glossary")); }}));
+  addRow(card, row(QStringLiteral("settingsNotifications"),
+                   {.icon = QStringLiteral("notifications"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.notifSettingsTitle(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { push(QStringLiteral("/notification-settings")); }}));
+  addRow(card, row(QStringLiteral("settingsBlockedUsers"),
+                   {.icon = QStringLiteral("block"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.blockedUsersTitle(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { push(QStringLiteral("/blocked-users")); }}));
   importRow_ =
       row(QStringLiteral("settingsImport"), {.icon = QStringLiteral("input"),
                                              .title = [](const l10n::AppLocalizations& t) { return t.csImportTitle(); },
                                              .trailing = chevron(),
                                              .onTap = [this] { push(QStringLiteral("/logbook-import")); }});
   importRow_->hide();
-  addRow(cards_[1], importRow_);
+  addRow(card, importRow_);
+}
 
-  // About and account.
-  addRow(cards_[2], row(QStringLiteral("settingsWelcome"),
-                        {.icon = QStringLiteral("help_outline"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.welcomeHowItWorks(); },
-                         .trailing = chevron(),
-                         .onTap =
-                             [this] {
-                               platform::router::Router* router = platform::router::Router::of(this);
-                               if (!router || !router->rootNavigator()) return;
-                               router->rootNavigator()->pushPage(
-                                   new onboarding::WelcomeGuideScreen(true),
-                                   core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
-                             }}));
+// About and account.
+void DorvTab::addAboutRows(Card& card) {
+  addRow(card, row(QStringLiteral("settingsWelcome"),
+                   {.icon = QStringLiteral("help_outline"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.welcomeHowItWorks(); },
+                    .trailing = chevron(),
+                    .onTap =
+                        [this] {
+                          platform::router::Router* router = platform::router::Router::of(this);
+                          if (!router || !router->rootNavigator()) return;
+                          router->rootNavigator()->pushPage(
+                              new onboarding::WelcomeGuideScreen(true),
+                              core::dorvPageTransition(platform::ui::UiSettings::instance().reduceAnimations()));
+                        }}));
   addRow(
-      cards_[2],
+      card,
       row(QStringLiteral("settingsRateApp"),
           {.icon = QStringLiteral("star_outline"),
            .title = [](const l10n::AppLocalizations& t) { return t.rateAppTitle(); },
            .trailing = external(),
            .onTap =
                [this] { platform::async::detach(core::openWebLink(this, core::AppConfig::storeUrl().toString())); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsPrivacy"),
-                        {.icon = QStringLiteral("privacy_tip"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.privacyPolicyTitle(); },
-                         .trailing = external(),
-                         .onTap = [this] { open(QStringLiteral("/web/privacy-policy.html")); }}));
-  addRow(cards_[2],
+  addRow(card, row(QStringLiteral("settingsPrivacy"),
+                   {.icon = QStringLiteral("privacy_tip"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.privacyPolicyTitle(); },
+                    .trailing = external(),
+                    .onTap = [this] { open(QStringLiteral("/web/privacy-policy.html")); }}));
+  addRow(card,
          row(QStringLiteral("settingsTerms"), {.icon = QStringLiteral("gavel"),
                                                .title = [](const l10n::AppLocalizations& t) { return t.termsTitle(); },
                                                .trailing = external(),
                                                .onTap = [this] { open(QStringLiteral("/web/terms.html")); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsDsa"),
-                        {.icon = QStringLiteral("flag"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.dsaContactTitle(); },
-                         .trailing = external(),
-                         .onTap = [this] { open(QStringLiteral("/web/terms.html#dsa")); }}));
+  addRow(card, row(QStringLiteral("settingsDsa"),
+                   {.icon = QStringLiteral("flag"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.dsaContactTitle(); },
+                    .trailing = external(),
+                    .onTap = [this] { open(QStringLiteral("/web/terms.html#dsa")); }}));
   auto* deleteRow = row(QStringLiteral("settingsDeleteAccount"),
                         {.icon = QStringLiteral("delete_forever"),
                          .title = [](const l10n::AppLocalizations& t) { return t.delete_account(); },
                          .trailing = external(),
                          .onTap = [this] { platform::async::detach(showDeleteAccountSheet(this)); }});
-  addRow(cards_[2], deleteRow);
+  addRow(card, deleteRow);
   core::onThemeChange(deleteRow, [deleteRow] {
     // The brand blue in the light theme; on a dark card it reads only in the theme's accent.
     if (auto* icon = deleteRow->findChild<core::MaterialIcon*>()) icon->setColor(internal::brandIconColour(deleteRow));
   });
   auto* update = new core::UpdateAvailableRow;
   update->setObjectName(QStringLiteral("settingsUpdate"));
-  addRow(cards_[2], update);
+  addRow(card, update);
   auto* version = new QLabel(QString::fromLatin1(core::kAppVersion));
   version->setObjectName(QStringLiteral("settingsVersionText"));
   core::onThemeChange(version, [version] {
@@ -390,36 +404,33 @@ DorvTab::DorvTab(QWidget* parent) : ConsumerWidget(parent) {
         QStringLiteral("color: %1; font-size: 14px;").arg(core::AppColorsX::col(version).textMuted.name()));
   });
   addRow(
-      cards_[2],
+      card,
       row(QStringLiteral("settingsVersion"), {.icon = QStringLiteral("info_outline"),
                                               .title = [](const l10n::AppLocalizations& t) { return t.version(); },
                                               .trailing = version,
                                               .onTap = [this] { platform::async::detach(showVersionQrSheet(this)); }}),
       false);
-  addRow(cards_[2],
+  addRow(card,
          row(QStringLiteral("settingsWebsite"), {.icon = QStringLiteral("public"),
                                                  .title = [](const l10n::AppLocalizations& t) { return t.website(); },
                                                  .trailing = external(),
                                                  .onTap = [this] { open(QStringLiteral("/web/")); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsInvite"),
-                        {.icon = QStringLiteral("groups"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.inviteButton(); },
-                         .trailing = trailingIcon(QStringLiteral("content_copy")),
-                         .onTap = [this] { copyInvite(); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsLinkedAccounts"),
-                        {.icon = QStringLiteral("link"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.linkedAccountsTitle(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { platform::async::detach(auth::LinkedAccountsSheet::show(this)); }}));
-  addRow(cards_[2], row(QStringLiteral("settingsFeedback"),
-                        {.icon = QStringLiteral("lightbulb_outline"),
-                         .title = [](const l10n::AppLocalizations& t) { return t.missing_feature_question(); },
-                         .trailing = chevron(),
-                         .onTap = [this] { push(QStringLiteral("/feedback")); }}));
-  for (Card& card : cards_) relayout(card);
+  addRow(card, row(QStringLiteral("settingsInvite"),
+                   {.icon = QStringLiteral("groups"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.inviteButton(); },
+                    .trailing = trailingIcon(QStringLiteral("content_copy")),
+                    .onTap = [this] { copyInvite(); }}));
+  addRow(card, row(QStringLiteral("settingsLinkedAccounts"),
+                   {.icon = QStringLiteral("link"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.linkedAccountsTitle(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { platform::async::detach(auth::LinkedAccountsSheet::show(this)); }}));
+  addRow(card, row(QStringLiteral("settingsFeedback"),
+                   {.icon = QStringLiteral("lightbulb_outline"),
+                    .title = [](const l10n::AppLocalizations& t) { return t.missing_feature_question(); },
+                    .trailing = chevron(),
+                    .onTap = [this] { push(QStringLiteral("/feedback")); }}));
 }
-
-DorvTab::~DorvTab() { lifetime_.end(); }
 
 void DorvTab::addRow(Card& card, QWidget* row, bool dividerBefore) {
   QWidget* divider = nullptr;

@@ -88,6 +88,9 @@ class DorvTab final : public platform::state::ConsumerWidget {
     QList<QWidget*> rows;
     QList<QWidget*> dividers;  // before each row; null where none belongs
   };
+  void addOrganizingRows(Card& card);
+  void addSettingsRows(Card& card);
+  void addAboutRows(Card& card);
   void addRow(Card& card, QWidget* row, bool dividerBefore = true);
   void relayout(Card& card);
   void push(const QString& location);

@@ -198,14 +198,7 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   auto* pageLayout = new QVBoxLayout(page_);
   pageLayout->setContentsMargins(0, 0, 0, 0);
   pageLayout->setSpacing(0);
-  bar_ = new core::FrostedAppBar(QString(), page_);
-  bar_->setObjectName(QStringLiteral("trainingBar"));
-  infoButton_ = iconButton(QStringLiteral("trainingInfoButton"), QStringLiteral("info_outline"), 22, bar_);
-  settingsButton_ = iconButton(QStringLiteral("trainingSettingsButton"), QStringLiteral("tune"), 22, bar_);
-  bar_->setActions({infoButton_, settingsButton_});
-  connect(infoButton_, &QPushButton::clicked, this, [this] { openInfo(false); });
-  connect(settingsButton_, &QPushButton::clicked, this, [this] { openSettings(); });
-  pageLayout->addWidget(bar_);
+  pageLayout->addWidget(buildBar());
 
   auto* body = new QWidget;
   auto* centre = new QHBoxLayout(body);
@@ -227,6 +220,32 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   ringPulse_->setObjectName(QStringLiteral("trainingRingCard"));
   columnLayout_->addWidget(ringPulse_, 1);
 
+  columnLayout_->addWidget(buildInstructionCard());
+  columnLayout_->addLayout(buildCounters());
+  columnLayout_->addWidget(buildControls());
+  pageLayout->setStretch(1, 1);
+  root->addWidget(page_, 1);
+  // The picture-in-picture page: the phase colour with the label, the time and the total.
+  root->addWidget(buildPip(), 1);
+
+  core::onThemeChange(this, [this] { updateView(); });
+  core::onLanguageChange(this, [this] { updateView(); });
+}
+
+QWidget* TrainingScreen::buildBar() {
+  bar_ = new core::FrostedAppBar(QString(), page_);
+  bar_->setObjectName(QStringLiteral("trainingBar"));
+  infoButton_ = iconButton(QStringLiteral("trainingInfoButton"), QStringLiteral("info_outline"), 22, bar_);
+  settingsButton_ = iconButton(QStringLiteral("trainingSettingsButton"), QStringLiteral("tune"), 22, bar_);
+  bar_->setActions({infoButton_, settingsButton_});
+  connect(infoButton_, &QPushButton::clicked, this, [this] { openInfo(false); });
+  connect(settingsButton_, &QPushButton::clicked, this, [this] { openSettings(); });
+  return bar_;
+}
+
+// The instruction card under the ring: an icon, the phase's instruction and its warning; it
+// grows and shrinks with the instruction.
+QWidget* TrainingScreen::buildInstructionCard() {
   auto* instructionBox = new QWidget;
   auto* instructionColumn = new QVBoxLayout(instructionBox);
   instructionColumn->setContentsMargins(0, 0, 0, 0);
@@ -249,7 +268,6 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   instructionGlow_ = new PhasePulse(card(instructionBox, QMargins(16, 12, 16, 12)), kCardRadius, column_);
   instructionGlow_->setObjectName(QStringLiteral("trainingInstructionCard"));
   instructionGlow_->hide();
-  columnLayout_->addWidget(instructionGlow_);
   instructionAnimation_ = new platform::ui::Animation(this);
   connect(instructionAnimation_, &platform::ui::Animation::valueChanged, this,
           [this](double h) { instructionGlow_->setMaximumHeight(int(std::round(h))); });
@@ -257,7 +275,11 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
     instructionGlow_->setVisible(instructionShown_);
     instructionGlow_->setMaximumHeight(QWIDGETSIZE_MAX);
   });
+  return instructionGlow_;
+}
 
+// The round and set counters side by side.
+QHBoxLayout* TrainingScreen::buildCounters() {
   auto* counters = new QHBoxLayout;
   counters->setSpacing(0);
   const auto counter = [](QLabel** label, QLabel** value, const char* name) {
@@ -281,8 +303,11 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
                             column_);
   counters->addWidget(roundGlow_, 1);
   counters->addWidget(setGlow_, 1);
-  columnLayout_->addLayout(counters);
+  return counters;
+}
 
+// Reset, the main action and skip.
+QWidget* TrainingScreen::buildControls() {
   auto* controls = new QWidget;
   auto* controlsRow = new QHBoxLayout(controls);
   controlsRow->setContentsMargins(0, 0, 0, 0);
@@ -305,10 +330,10 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   });
   controlsGlow_ = new PhasePulse(card(controls, QMargins(12, 10, 12, 10)), kCardRadius, column_);
   controlsGlow_->setObjectName(QStringLiteral("trainingControlsCard"));
-  columnLayout_->addWidget(controlsGlow_);
-  pageLayout->setStretch(1, 1);
-  root->addWidget(page_, 1);
+  return controlsGlow_;
+}
 
+QWidget* TrainingScreen::buildPip() {
   // The picture-in-picture page: the phase colour with the label, the time and the total.
   pip_ = new QWidget(this);
   pip_->setObjectName(QStringLiteral("trainingPip"));
@@ -327,10 +352,7 @@ TrainingScreen::TrainingScreen(QWidget* parent) : ConsumerWidget(parent) {
   }
   pipColumn->addStretch(1);
   pip_->hide();
-  root->addWidget(pip_, 1);
-
-  core::onThemeChange(this, [this] { updateView(); });
-  core::onLanguageChange(this, [this] { updateView(); });
+  return pip_;
 }
 
 TrainingScreen::~TrainingScreen() {

@@ -60,6 +60,11 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
 
  private:
   void createEngine(platform::state::WidgetRef& ref);
+  QWidget* buildBar();
+  QWidget* buildInstructionCard();
+  QHBoxLayout* buildCounters();
+  QWidget* buildControls();
+  QWidget* buildPip();
   void updateView();
   void applyLayout();
   void showInstruction(bool show);

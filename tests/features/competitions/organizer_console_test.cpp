@@ -146,6 +146,14 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   seedBoulder(id, "b1");
   settleUi();
   ASSERT_TRUE(primary->isEnabled()) << wizard->footerMessage().toStdString();
+  // A finish the store refuses says to check the fields and stays in the wizard.
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+  ASSERT_TRUE(window.press("compWizardPrimary"));
+  settleUi();
+  EXPECT_EQ(note(window), en.errorSaveCheckFields());
+  EXPECT_EQ(window.router()->location(), "/comp-panel/create");
+  EXPECT_TRUE(doc("competitions/" + id)->value("draft").toBool());
+
   ASSERT_TRUE(window.press("compWizardPrimary"));
   settleUi();
   EXPECT_EQ(window.router()->location(), "/comp-panel/" + id);

@@ -297,6 +297,14 @@ TEST_F(OrganizerTabsTest, SettingsTextsStopAtTheRulesBounds) {
   EXPECT_EQ(name->text().size(), 120);
   EXPECT_EQ(serverDoc("competitions/c1").value("name").toString(), QString(120, QLatin1Char('n')));
   EXPECT_EQ(serverDoc("competitions/c1").value("location").toString(), QString(200, QLatin1Char('p')));
+
+  // A change the store refuses says to check the fields, not that the competition is out of reach.
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+  place->selectAll();
+  QTest::keyClicks(place, "Brno");
+  advanceUi(std::chrono::milliseconds(900));
+  EXPECT_EQ(note(window), core::l10nOf(window.topPage()).errorSaveCheckFields());
+  EXPECT_EQ(serverDoc("competitions/c1").value("location").toString(), QString(200, QLatin1Char('p')));
 }
 
 TEST_F(OrganizerTabsTest, ClosingTheTabWithinThePauseStillSavesTheName) {

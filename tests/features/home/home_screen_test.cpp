@@ -138,6 +138,49 @@ TEST_F(HomeScreenTest, TappingHomeReloadsTheFeedFromItsFirstPageAndPullingDoesNo
   EXPECT_EQ(feed->pager()->requests(), 1) << "one page, with a limit";
 }
 
+// At 1360 px the rail switches tabs: back on home, the latest routes' cards are laid out and
+// drawn each time (the tap on home builds a fresh feed while the tab fades in).
+TEST_F(HomeScreenTest, TheLatestRoutesRowShowsItsCardsAfterComingBackFromAnotherTab) {
+  signInAs("Ada Horváth", "ada@example.org");
+  seedRoutes(6);
+  auto window = open(QStringLiteral("/home"), 1360);
+  window->root->window()->resize(1360, 900);
+  settleUi();
+  const auto cardsShown = [&](const std::string& when) {
+    auto* feed = window->find<InfiniteRoutesFeed>(QStringLiteral("homeRoutesFeed"));
+    ASSERT_NE(feed, nullptr) << when;
+    auto* grid = feed->findChild<HomeGrid*>(QStringLiteral("homeGrid"));
+    ASSERT_NE(grid, nullptr) << when;
+    const QList<RouteFeedCard*> cards = grid->findChildren<RouteFeedCard*>();
+    ASSERT_EQ(cards.size(), 3) << when;
+    QWidget* top = window->root->window();
+    const QImage shot = top->grab().toImage();
+    for (RouteFeedCard* card : cards) {
+      ASSERT_TRUE(card->isVisible()) << when;
+      EXPECT_GT(card->width(), 100) << when;
+      EXPECT_GT(card->height(), 40) << when;
+      // Along the card's middle line, something other than the page beside the card is drawn.
+      const QPoint at = card->mapTo(top, QPoint(card->width() / 2, card->height() / 2));
+      const QColor page = shot.pixelColor(card->mapTo(top, QPoint(0, 0)) - QPoint(6, 0));
+      bool drawn = false;
+      for (int dx = -card->width() / 2 + 2; dx < card->width() / 2 - 2 && !drawn; dx += 3)
+        drawn = shot.pixelColor(at + QPoint(dx, 0)) != page;
+      EXPECT_TRUE(drawn) << when << ": the card " << card->data().routeId.toStdString() << " is blank";
+    }
+  };
+  cardsShown("at the start");
+  for (int round = 1; round <= 3; ++round) {
+    for (const char* tab : {"railItem:1", "railItem:0"}) {
+      auto* item = window->find<QWidget>(QString::fromLatin1(tab));
+      ASSERT_NE(item, nullptr) << tab;
+      QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+      settleUi();
+      advanceUi(std::chrono::milliseconds(400));
+    }
+    cardsShown("back on home, round " + std::to_string(round));
+  }
+}
+
 TEST_F(HomeScreenTest, AProjectRemovedReturnsWithUndo) {
   const QString uid = signInAs("Ada Horváth", "ada@example.org");
   seedRoutes(5);

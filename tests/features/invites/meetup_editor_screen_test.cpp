@@ -160,6 +160,15 @@ TEST_F(MeetupEditorScreenTest, ANewMeetupStartsWithTheFirstContactTakesAPickedWa
   ASSERT_TRUE(press(window, "meetupDayTile"));
   ASSERT_TRUE(press(window, "meetupDateOk"));
 
+  // The store refuses the write: the note asks to check the fields, the form stays as it was.
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+  ASSERT_TRUE(press(window, "meetupPublish"));
+  EXPECT_TRUE(shows(en().errorSaveCheckFields()));
+  EXPECT_FALSE(shows(en().errorPermission()));
+  EXPECT_FALSE(serverDocument("invites/" + me + "_0").has_value());
+  EXPECT_EQ(editor(window), screen);
+  EXPECT_EQ(screen->model().wallId, "w1");
+
   ASSERT_TRUE(press(window, "meetupPublish"));
   const std::optional<platform::docdb::Document> saved = serverDocument("invites/" + me + "_0");
   ASSERT_TRUE(saved.has_value());

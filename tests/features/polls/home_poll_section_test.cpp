@@ -110,6 +110,20 @@ TEST_F(HomePollSectionTest, ATextAnswerStopsWhereTheRulesDo) {
   serverWrite({Write::set("polls/free", pollDoc("text", {}, {{"textMaxLength", 0}})),
                Write::set("polls/wide", pollDoc("text", {}, {{"textMaxLength", 5000}}))});
   ProgramWindow window(*this, "/home", 800);
+  // A vote the store refuses says to check the fields, and the answer stays to send again.
+  {
+    PollCard* poll = card(window, "free");
+    ASSERT_NE(poll, nullptr);
+    auto* field = poll->findChild<QPlainTextEdit*>("pollText");
+    field->setPlainText("Crimps");
+    transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+    for (QAbstractButton* b : poll->findChildren<QAbstractButton*>())
+      if (b->isVisible()) b->click();
+    settleUi();
+    EXPECT_EQ(note(window), en().errorSaveCheckFields());
+    EXPECT_FALSE(voteOf("free", me));
+    EXPECT_EQ(card(window, "free")->findChild<QPlainTextEdit*>("pollText")->toPlainText(), "Crimps");
+  }
   for (const char* id : {"free", "wide"}) {
     PollCard* poll = card(window, id);
     ASSERT_NE(poll, nullptr) << id;

@@ -51,6 +51,7 @@
 #include "features/routes/domain/photo_crop.h"
 #include "platform/async/errors.h"
 #include "features/routes/presentation/editor/edit_photo_crops.h"
+#include "features/routes/presentation/editor/photo_crop_screen.h"
 #include "features/routes/presentation/editor/hold_detection.h"
 #include "features/routes/presentation/screens/create_route_screen.h"
 #include "features/routes/presentation/screens/edit_route_screen.h"
@@ -659,6 +660,121 @@ TEST_F(RouteFormScreensTest, ThePinnedToolsKeepTheirToolsAfterACropAndLieOverNoT
       }
     }
     EXPECT_GT(shown, 0) << when;
+  }
+}
+
+// The edit form crops a stored photo on the crop screen itself (it goes last, the form builds its
+// photo section again while the crop screen still covers it): the pinned tools keep their tools.
+TEST_F(RouteFormScreensTest, TheEditFormsPinnedToolsKeepTheirToolsAfterACropOnTheCropScreen) {
+  seedWall();
+  signInAs("Ada", "ada@example.org");
+  QImage portrait(1100, 1467, QImage::Format_RGB32);
+  portrait.fill(QColor(0x6B, 0x70, 0x78));
+  const QString photo = testBackend_.filePath("portrait.jpg");
+  ASSERT_TRUE(portrait.save(photo, "JPEG", 90));
+  start("/walls/w1/add-route");
+  auto* create = topScreen<CreateRouteScreen>();
+  ASSERT_NE(create, nullptr);
+  create->setNameText("Tall");
+  create->setTags({"Crimp"});
+  create->addPhotoFile(photo);
+  create->addPhotoFile(picture("second", Qt::darkBlue));
+  create->applyPointsForCurrentPhoto({hold(0.3, 1)});
+  platform::async::detach(create->save());
+  settleUi();
+  ASSERT_EQ(routeIds().size(), 1);
+  const QString id = routeIds().first();
+
+  for (const int width : {800, 1360}) {
+    start("");
+    push(QStringLiteral("/walls/w1/route/%1/edit").arg(id));
+    settleUi();
+    scope_->resize(width, 600);
+    settleUi();
+    auto* form = topScreen<EditRouteScreen>();
+    ASSERT_NE(form, nullptr);
+    form->setPhotoIndex(0);
+    settleUi();
+    QFile stored(photo);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray storedBytes = stored.readAll();
+    http_.handler = [storedBytes](const platform::device::HttpRequest&) {
+      return platform::device::HttpResponse{200, {}, storedBytes};
+    };
+    form->setCropContext([&](EditCropContext& c) {
+      c.directories = directories_;
+      c.http = &http_;
+    });
+    const auto globalRect = [](const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const auto pageOf = [&]() -> platform::ui::Scrollable* {
+      for (QWidget* w = form->photoEditor() ? form->photoEditor()->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* page = qobject_cast<platform::ui::Scrollable*>(w)) return page;
+      return nullptr;
+    };
+    // Scrolls the form down step by step; at each place where the pinned bar shows, its hold types
+    // are on it, laid out and painted.
+    const auto checkPinned = [&](const std::string& when) {
+      StickyHoldTools* sticky = form->stickyTools();
+      ASSERT_NE(sticky, nullptr) << when;
+      platform::ui::Scrollable* page = pageOf();
+      ASSERT_NE(page, nullptr) << when;
+      int shown = 0;
+      for (double at = 0; at <= page->maxPosition(); at += 10) {
+        page->jumpTo(at);
+        settleUi();
+        if (!sticky->isVisible() || !sticky->showing().visible() || !sticky->showing().types) continue;
+        ++shown;
+        const std::string where = when + ", at " + std::to_string(int(at));
+        auto* types = sticky->findChild<HoldTypeSelector*>("stickyHoldTypes");
+        ASSERT_NE(types, nullptr) << where;
+        EXPECT_TRUE(types->isVisible() && types->width() > 40 && types->height() > 20 &&
+                    globalRect(sticky).contains(globalRect(types).center()))
+            << where << ": the pinned hold types do not show";
+        // What the window shows there: the chips' colours and labels, not the bare panel.
+        const QImage shot = scope_->window()->grab().toImage();
+        const QRect area = QRect(types->mapTo(scope_->window(), QPoint(0, 0)), types->size()) & shot.rect();
+        QSet<QRgb> colours;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+          for (int x = area.left(); x <= area.right(); x += 2) colours.insert(shot.pixel(x, y));
+        EXPECT_GT(colours.size(), 8) << where << ": the pinned hold types are drawn blank";
+      }
+      EXPECT_GT(shown, 0) << when;
+    };
+    const std::string at = " at " + std::to_string(width) + " px";
+    checkPinned("before the crop" + at);
+
+    // With the pinned bar showing, the photo's crop opens the crop screen (the photo's own button
+    // shows once its picture has loaded, which this window's loader does not do); a drag of its left
+    // knob and Done crop.
+    ASSERT_NE(pageOf(), nullptr);
+    bool pinned = false;
+    for (double at = 0; at <= pageOf()->maxPosition() && !pinned; at += 10) {
+      pageOf()->jumpTo(at);
+      settleUi();
+      pinned = form->stickyTools()->isVisible() && form->stickyTools()->showing().types;
+    }
+    ASSERT_TRUE(pinned);
+    platform::async::detach(form->cropCurrent());
+    settleUi();
+    auto* crop = topScreen<PhotoCropScreen>();
+    ASSERT_NE(crop, nullptr) << "the crop screen opened";
+    QWidget* knob = crop->findChild<QWidget*>(QStringLiteral("cropKnobLeft"));
+    ASSERT_NE(knob, nullptr);
+    const QPoint grip = knob->rect().center();
+    QTest::mousePress(knob, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(60, 0)), QPointF(knob->mapToGlobal(grip + QPoint(60, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(knob, &move);
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    QWidget* done = crop->findChild<QWidget*>(QStringLiteral("cropDoneButton"));
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton, {}, done->rect().center());
+    settleUi();
+    advanceUi(std::chrono::milliseconds(600));
+    ASSERT_EQ(topScreen<EditRouteScreen>(), form) << "back on the form";
+    ASSERT_EQ(form->newPhotos().size(), 1) << "the cropped photo is a new local photo";
+    EXPECT_EQ(form->photoIndex(), 1) << "the cropped stored photo went last";
+    checkPinned("after the crop" + at);
   }
 }
 

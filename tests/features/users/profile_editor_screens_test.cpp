@@ -121,6 +121,15 @@ TEST_F(ProfileEditorTest, FormIsFilledFromTheDocumentAndSavesOnlyWhatWasEdited) 
   type(window, "editName", "  Eva Novak ");
   type(window, "editInstagram", "");
   type(window, "editTelegram", " @eva_t ");
+  // The store refuses the write: the note asks to check the fields; the form stays as typed.
+  transport_->failNextCalls(1, platform::docdb::ErrorCode::PermissionDenied);
+  ASSERT_TRUE(window.press("saveProfile"));
+  settleUi();
+  EXPECT_EQ(note(window), en().errorSaveCheckFields());
+  EXPECT_EQ(editor(window), screen);
+  EXPECT_EQ(window.find<QLineEdit>("editTelegram")->text(), " @eva_t ");
+  EXPECT_EQ(userDoc(uid).value("displayName"), Value("Eva"));
+
   ASSERT_TRUE(window.press("saveProfile"));
   settleUi();
   const Map saved = userDoc(uid);

@@ -372,7 +372,7 @@ Task<void> CompScheduleCard::patch(Map fields) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && alive) core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
+  if (failure && alive) core::showDorvNote(this, core::saveErrorText(this, failure), {.error = true});
 }
 
 // ----- CompSettingsTab
@@ -741,7 +741,7 @@ Task<void> CompSettingsTab::patch(Map fields) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure && alive) core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
+  if (failure && alive) core::showDorvNote(this, core::saveErrorText(this, failure), {.error = true});
 }
 
 Task<void> CompSettingsTab::pickImage(bool cover) {
@@ -769,7 +769,7 @@ Task<void> CompSettingsTab::pickImage(bool cover) {
     failure = std::current_exception();
   }
   if (!alive) co_return;
-  if (failure) core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
+  if (failure) core::showDorvNote(this, core::saveErrorText(this, failure), {.error = true});
   uploading_ = false;
   showValues();
 }

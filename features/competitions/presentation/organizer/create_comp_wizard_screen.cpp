@@ -977,7 +977,7 @@ async::Task<void> CreateCompWizardScreen::finish() {
 void CreateCompWizardScreen::errorNote(std::exception_ptr error) {
   core::DorvNoteOptions options;
   options.error = true;
-  core::showDorvNote(this, core::userErrorText(this, error), options);
+  core::showDorvNote(this, core::saveErrorText(this, error), options);
 }
 
 }  // namespace dorv::competitions

@@ -546,7 +546,9 @@ Task<void> EditProfileScreen::save() {
   }
   if (!alive) co_return;
   if (failure) {
-    core::showDorvNote(this, core::friendlyErrorMessage(this, failure), core::DorvNoteOptions{.error = true});
+    const QString text = core::isFieldRefusal(failure) ? core::l10nOf(this).errorSaveCheckFields()
+                                                       : core::friendlyErrorMessage(this, failure);
+    core::showDorvNote(this, text, core::DorvNoteOptions{.error = true});
   } else {
     core::hapticsOf(this)->perform(platform::device::HapticCue::lightImpact);
     core::showDorvNote(this, core::l10nOf(this).profileSaved());

@@ -202,6 +202,37 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   country_->setText(form_.country);
 
   // The place link: shown once the permissions are known (refresh).
+  column->addWidget(buildPlaceBox());
+
+  column->addWidget(core::labelledArea(
+      &description_, QStringLiteral("wallDescriptionInput"),
+      [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
+      [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
+  description_->setPlainText(form_.description);
+
+  days_ = internal::addOpeningHours(column, form_.hours);
+
+  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"),
+                                         [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
+  auto* mapHolder = new QWidget;
+  mapSlot_ = new QVBoxLayout(mapHolder);
+  mapSlot_->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(mapHolder);
+  core::onLanguageChange(mapHolder, [this] { rebuildMapSection(); });
+
+  addSpraywallReport(column);
+
+  saveButton_ = internal::addSaveButton(column, QStringLiteral("wallSaveButton"),
+                                        [](const l10n::AppLocalizations& l) { return l.wallSave(); });
+  setSaving(false);
+  guard_ = internal::guardForm(
+      this, frame, [this] { return isDirty(); }, [this] { return save(); });
+  internal::boundWallFormFields(this);
+}
+
+// The place link field with its search and auto-find buttons.
+QWidget* EditWallScreen::buildPlaceBox() {
+  const platform::async::AliveToken alive = lifetime_.token();
   placeBox_ = new QWidget;
   placeBox_->setObjectName(QStringLiteral("wallPlaceBox"));
   auto* placeColumn = new QVBoxLayout(placeBox_);
@@ -245,24 +276,12 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   });
   placeColumn->addWidget(placeFind_, 0, Qt::AlignLeft);
   placeBox_->setVisible(false);
-  column->addWidget(placeBox_);
+  return placeBox_;
+}
 
-  column->addWidget(core::labelledArea(
-      &description_, QStringLiteral("wallDescriptionInput"),
-      [](const l10n::AppLocalizations& l) { return l.wallDescription(); },
-      [](const l10n::AppLocalizations& l) { return l.wallDescriptionHint(); }, 3));
-  description_->setPlainText(form_.description);
-
-  days_ = internal::addOpeningHours(column, form_.hours);
-
-  column->addWidget(core::sectionHeading(QStringLiteral("wallMapHeading"),
-                                         [](const l10n::AppLocalizations& l) { return l.wallMap(); }));
-  auto* mapHolder = new QWidget;
-  mapSlot_ = new QVBoxLayout(mapHolder);
-  mapSlot_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(mapHolder);
-  core::onLanguageChange(mapHolder, [this] { rebuildMapSection(); });
-
+// The report of a changed spray wall, with its explanation.
+void EditWallScreen::addSpraywallReport(QVBoxLayout* column) {
+  const platform::async::AliveToken alive = lifetime_.token();
   auto* report = new core::DorvButton(core::DorvButton::Kind::outlined, QString());
   report->setObjectName(QStringLiteral("wallReportChanged"));
   report->setIconName(QStringLiteral("warning_amber"));
@@ -289,13 +308,6 @@ EditWallScreen::EditWallScreen(WallEntity wall, QWidget* parent)
   core::followTextColour(help, &core::AppColors::textSecondary);
   core::bindText(help, [](const l10n::AppLocalizations& l) { return l.editWallReportHelp(); });
   column->addWidget(help);
-
-  saveButton_ = internal::addSaveButton(column, QStringLiteral("wallSaveButton"),
-                                        [](const l10n::AppLocalizations& l) { return l.wallSave(); });
-  setSaving(false);
-  guard_ = internal::guardForm(
-      this, frame, [this] { return isDirty(); }, [this] { return save(); });
-  internal::boundWallFormFields(this);
 }
 
 EditWallScreen::~EditWallScreen() {

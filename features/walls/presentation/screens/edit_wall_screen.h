@@ -67,6 +67,8 @@ class EditWallScreen final : public platform::state::ConsumerWidget {
   core::LeaveGuard* leaveGuard() const { return guard_; }
 
  private:
+  QWidget* buildPlaceBox();
+  void addSpraywallReport(QVBoxLayout* column);
   void refresh(platform::state::WidgetRef& ref) override;
   EditWallForm formNow() const;
   void rebuildMapSection();

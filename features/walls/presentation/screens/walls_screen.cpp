@@ -75,6 +75,43 @@ WallsScreen::WallsScreen(QWidget* parent) : ConsumerWidget(parent) {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
+  root->addWidget(buildBar());
+  connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { onText(t); });
+
+  auto* body = new QWidget(this);
+  stack_ = new QStackedLayout(body);
+  loader_ = new core::SkeletonWallList;
+  stack_->addWidget(loader_);
+  stack_->addWidget(buildErrorView());
+
+  list_ = new platform::ui::LazyList;
+  list_->setObjectName(QStringLiteral("wallsList"));
+  list_->setLeadingPadding(8);
+  list_->setTrailingPadding(kBottomSpace);
+  list_->setCacheExtent(810);
+  list_->setEstimatedItemExtent(260);
+  list_->setBuilder([this](int index) { return buildItem(index); });
+  pull_ = new platform::ui::PullToRefresh;
+  pull_->setObjectName(QStringLiteral("wallsRefresh"));
+  pull_->setScrollable(list_);
+  pull_->setEdgeOffset(8);
+  pull_->setStrokeWidth(2.5);
+  pull_->setRefreshAction([this] { return startRefresh(); });
+  stack_->addWidget(pull_);
+  root->addWidget(body, 1);
+  core::onThemeChange(this, [this] {
+    const core::AppColors c = core::AppColorsX::col(this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, c.background);
+    setPalette(pal);
+    pull_->setColours(c.accent, c.card);
+  });
+}
+
+WallsScreen::~WallsScreen() { lifetime_.end(); }
+
+// The bar: the title, open link, map and new wall, and the search field under them.
+core::FrostedAppBar* WallsScreen::buildBar() {
   auto* bar = new core::FrostedAppBar(QString(), this);
   bar->setObjectName(QStringLiteral("wallsBar"));
   const auto action = [this](const QString& name, const QString& icon, std::function<void()> onTap) {
@@ -129,18 +166,15 @@ WallsScreen::WallsScreen(QWidget* parent) : ConsumerWidget(parent) {
     create->setToolTip(l.wallsCreate());
     create->setAccessibleName(l.wallsCreate());
   });
-  root->addWidget(bar);
-  connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { onText(t); });
+  return bar;
+}
 
-  auto* body = new QWidget(this);
-  stack_ = new QStackedLayout(body);
-  loader_ = new core::SkeletonWallList;
-  stack_->addWidget(loader_);
-  // The failure: a red icon, the generic text and a retry that makes the list again.
+// The failure: a red icon, the generic text and a retry that makes the list again.
+QWidget* WallsScreen::buildErrorView() {
   errorView_ = new QWidget;
   auto* errorColumn = new QVBoxLayout(errorView_);
   errorColumn->addStretch(1);
-  auto* errorIcon = new core::MaterialIcon(QStringLiteral("error_outline"), 40, QColor(0xEF, 0x44, 0x44));
+  auto* errorIcon = new core::MaterialIcon(QStringLiteral("error_outline"), 40, QColor::fromRgba(core::kErrorRed));
   errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
   auto* errorText = new QLabel;
   errorText->setTextFormat(Qt::PlainText);
@@ -166,33 +200,8 @@ WallsScreen::WallsScreen(QWidget* parent) : ConsumerWidget(parent) {
   });
   errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
   errorColumn->addStretch(1);
-  stack_->addWidget(errorView_);
-
-  list_ = new platform::ui::LazyList;
-  list_->setObjectName(QStringLiteral("wallsList"));
-  list_->setLeadingPadding(8);
-  list_->setTrailingPadding(kBottomSpace);
-  list_->setCacheExtent(810);
-  list_->setEstimatedItemExtent(260);
-  list_->setBuilder([this](int index) { return buildItem(index); });
-  pull_ = new platform::ui::PullToRefresh;
-  pull_->setObjectName(QStringLiteral("wallsRefresh"));
-  pull_->setScrollable(list_);
-  pull_->setEdgeOffset(8);
-  pull_->setStrokeWidth(2.5);
-  pull_->setRefreshAction([this] { return startRefresh(); });
-  stack_->addWidget(pull_);
-  root->addWidget(body, 1);
-  core::onThemeChange(this, [this] {
-    const core::AppColors c = core::AppColorsX::col(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, c.background);
-    setPalette(pal);
-    pull_->setColours(c.accent, c.card);
-  });
+  return errorView_;
 }
-
-WallsScreen::~WallsScreen() { lifetime_.end(); }
 
 QStringList WallsScreen::listedWallIds() const {
   QStringList ids;

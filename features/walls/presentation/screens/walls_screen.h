@@ -21,6 +21,9 @@ namespace dorv::platform::ui {
 class LazyList;
 class PullToRefresh;
 }  // namespace dorv::platform::ui
+namespace dorv::core {
+class FrostedAppBar;
+}
 
 namespace dorv::walls {
 
@@ -49,6 +52,8 @@ class WallsScreen final : public platform::state::ConsumerWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  core::FrostedAppBar* buildBar();
+  QWidget* buildErrorView();
   void onText(const QString& text);
   void rebuildItems();
   platform::ui::CompletionPtr startRefresh();

@@ -220,22 +220,42 @@ void WallOwnerSection::rebuild() {
     return;
   }
   setVisible(true);
-  const l10n::AppLocalizations& l = core::l10nOf(this);
-  const QColor accent = QColor::fromRgba(core::kBrandBlue);
-  const QColor red = QColor::fromRgba(core::kErrorRed);
-  const platform::async::AliveToken alive = lifetime_.token();
-  const auto run = [this, alive](std::function<Task<void>()> action) {
-    return [this, alive, action] {
-      if (!alive || busy_) return;
-      platform::async::detach(action());
-    };
-  };
   content_ = new QWidget;
   auto* cards = new QVBoxLayout(content_);
   cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(12);
 
-  // Visibility.
+  cards->addWidget(buildVisibilityCard(hideLeft));
+  cards->addWidget(buildRemovalCard(deleteAllowed, deleteLeftMs));
+  if (old) {
+    column_->replaceWidget(old, content_);
+    delete old;
+  } else {
+    column_->addWidget(content_);
+  }
+  // Shown now: a widget added to a shown layout is otherwise shown a turn later, and until then
+  // the section measures nothing and the page above it scrolls back by its height.
+  content_->show();
+  if (scroll && scroll->widget()) {
+    column_->activate();
+    scroll->widget()->adjustSize();
+    scroll->jumpTo(position);
+  }
+}
+
+// An action of a button that runs while the section lives and nothing else runs.
+std::function<void()> WallOwnerSection::whenIdle(std::function<Task<void>()> action) {
+  const platform::async::AliveToken alive = lifetime_.token();
+  return [this, alive, action = std::move(action)] {
+    if (!alive || busy_) return;
+    platform::async::detach(action());
+  };
+}
+
+// Who sees the wall, with publish, hide again or why it cannot be hidden any more.
+QWidget* WallOwnerSection::buildVisibilityCard(std::optional<std::chrono::milliseconds> hideLeft) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const QColor accent = QColor::fromRgba(core::kBrandBlue);
   auto* visibility = new QWidget;
   auto* vcol = new QVBoxLayout(visibility);
   vcol->setContentsMargins(0, 0, 0, 0);
@@ -261,13 +281,13 @@ void WallOwnerSection::rebuild() {
   if (wall_.hidden) {
     core::DorvSoftButton* publish =
         ownerButton(QStringLiteral("wallOwnerPublish"), l.woPublishWall(), QStringLiteral("visibility"), accent, true);
-    if (!busy_) publish->setOnPressed(run([this] { return publishOrHide(false); }));
+    if (!busy_) publish->setOnPressed(whenIdle([this] { return publishOrHide(false); }));
     vcol->addWidget(publish);
   } else if (hideLeft) {
     core::DorvSoftButton* hide =
         ownerButton(QStringLiteral("wallOwnerHide"), l.woHideAgain(core::formatTimeLeft(l, *hideLeft)),
                     QStringLiteral("visibility_off"), accent, false);
-    if (!busy_) hide->setOnPressed(run([this] { return publishOrHide(true); }));
+    if (!busy_) hide->setOnPressed(whenIdle([this] { return publishOrHide(true); }));
     vcol->addWidget(hide);
   } else {
     vcol->addWidget(smallText(QStringLiteral("wallOwnerCannotHide"), l.woCannotHideLater()));
@@ -275,9 +295,13 @@ void WallOwnerSection::rebuild() {
   auto* visibilityCard = new core::DorvCard(visibility);
   visibilityCard->setObjectName(QStringLiteral("wallOwnerVisibilityCard"));
   visibilityCard->setPadding(QMargins(14, 14, 14, 14));
-  cards->addWidget(visibilityCard);
+  return visibilityCard;
+}
 
-  // Removal.
+// Deleting the wall while its author may, else asking an administrator to.
+QWidget* WallOwnerSection::buildRemovalCard(bool deleteAllowed, qint64 deleteLeftMs) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const QColor red = QColor::fromRgba(core::kErrorRed);
   auto* removal = new QWidget;
   auto* rcol = new QVBoxLayout(removal);
   rcol->setContentsMargins(0, 0, 0, 0);
@@ -289,7 +313,7 @@ void WallOwnerSection::rebuild() {
     rcol->addWidget(smallText(QStringLiteral("wallOwnerRemovalText"), text));
     core::DorvSoftButton* remove =
         ownerButton(QStringLiteral("wallOwnerDelete"), l.woDeleteWall(), QStringLiteral("delete_outline"), red, false);
-    if (!busy_) remove->setOnPressed(run([this] { return deleteWall(); }));
+    if (!busy_) remove->setOnPressed(whenIdle([this] { return deleteWall(); }));
     rcol->addWidget(remove);
   } else {
     QString text = l.woCannotDeleteYourself();
@@ -306,28 +330,14 @@ void WallOwnerSection::rebuild() {
       core::DorvSoftButton* ask = ownerButton(QStringLiteral("wallOwnerRequestDeletion"), l.woRequestDeletion(),
                                               QStringLiteral("delete_sweep"), red, false);
       const bool existed = request_.has_value();
-      if (!busy_) ask->setOnPressed(run([this, existed] { return requestDeletion(existed); }));
+      if (!busy_) ask->setOnPressed(whenIdle([this, existed] { return requestDeletion(existed); }));
       rcol->addWidget(ask);
     }
   }
   auto* removalCard = new core::DorvCard(removal);
   removalCard->setObjectName(QStringLiteral("wallOwnerRemovalCard"));
   removalCard->setPadding(QMargins(14, 14, 14, 14));
-  cards->addWidget(removalCard);
-  if (old) {
-    column_->replaceWidget(old, content_);
-    delete old;
-  } else {
-    column_->addWidget(content_);
-  }
-  // Shown now: a widget added to a shown layout is otherwise shown a turn later, and until then
-  // the section measures nothing and the page above it scrolls back by its height.
-  content_->show();
-  if (scroll && scroll->widget()) {
-    column_->activate();
-    scroll->widget()->adjustSize();
-    scroll->jumpTo(position);
-  }
+  return removalCard;
 }
 
 Task<void> WallOwnerSection::publishOrHide(bool hide) {

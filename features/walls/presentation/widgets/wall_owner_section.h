@@ -7,7 +7,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "features/walls/domain/wall_entity.h"
@@ -63,6 +65,9 @@ class WallOwnerSection final : public platform::state::ConsumerWidget {
  private:
   void refresh(platform::state::WidgetRef& ref) override;
   void rebuild();
+  std::function<void()> whenIdle(std::function<platform::async::Task<void>()> action);
+  QWidget* buildVisibilityCard(std::optional<std::chrono::milliseconds> hideLeft);
+  QWidget* buildRemovalCard(bool deleteAllowed, qint64 deleteLeftMs);
   void setBusy(bool busy);
 
   WallEntity given_;
