@@ -22,10 +22,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/text_cut.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/confirm_dialogs.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -55,7 +54,6 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
@@ -777,25 +775,13 @@ platform::async::Task<void> MeetupEditorScreen::pickWall() {
 platform::async::Task<void> MeetupEditorScreen::pickDate() {
   const platform::async::AliveToken alive = lifetime_.token();
   const QDateTime now = platform::async::defaultScheduler().now();
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("meetupDateDialog"));
-  auto* picker = new platform::ui::DatePicker(model_.firstDay(now), model_.lastDay(now), model_.initialPickerDay(now));
-  picker->setObjectName(QStringLiteral("meetupDateWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                             QVariant(), QStringLiteral("meetupDateCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("meetupDateOk")));
-  layout->addLayout(buttons);
-  auto chosen = std::make_shared<QDate>(picker->date());
-  QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
+  platform::async::Task<std::optional<QDate>> picking =
+      core::pickDateDialog(this, {.name = QStringLiteral("meetupDate"),
+                                  .first = model_.firstDay(now),
+                                  .last = model_.lastDay(now),
+                                  .initial = model_.initialPickerDay(now)});
+  const std::optional<QDate> chosen = co_await picking;
+  if (!alive || !chosen) co_return;
   model_.pickDay(QDateTime(*chosen, QTime(0, 0)));
   syncForm();
 }
@@ -803,25 +789,10 @@ platform::async::Task<void> MeetupEditorScreen::pickDate() {
 platform::async::Task<void> MeetupEditorScreen::pickTime() {
   const platform::async::AliveToken alive = lifetime_.token();
   const int initial = model_.initialPickerTime();
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("meetupTimeDialog"));
-  auto* picker = new platform::ui::TimePicker(QTime(initial / 60, initial % 60));
-  picker->setObjectName(QStringLiteral("meetupTimeWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                             QVariant(), QStringLiteral("meetupTimeCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("meetupTimeOk")));
-  layout->addLayout(buttons);
-  auto chosen = std::make_shared<QTime>(QTime(initial / 60, initial % 60));
-  QObject::connect(picker, &platform::ui::TimePicker::timeChanged, picker, [chosen](QTime t) { *chosen = t; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
+  platform::async::Task<std::optional<QTime>> picking =
+      core::pickTimeDialog(this, {.name = QStringLiteral("meetupTime"), .initial = QTime(initial / 60, initial % 60)});
+  const std::optional<QTime> chosen = co_await picking;
+  if (!alive || !chosen) co_return;
   model_.pickTime(chosen->hour() * 60 + chosen->minute());
   syncForm();
 }

@@ -16,9 +16,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -37,7 +36,6 @@
 #include "l10n/app_localizations.h"
 #include "platform/device/image_picker.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/scroll_view.h"
@@ -312,50 +310,17 @@ Task<void> CompScheduleCard::pickStart() {
   const QDateTime now = platform::async::defaultScheduler().now().toLocalTime();
   const QDateTime proposed = proposedStart(comp_.scheduledStartAt, now);
   const QDate opened = proposed < now ? now.date() : proposed.date();
-  QDate day;
-  {
-    QBoxLayout* layout = nullptr;
-    QWidget* content = core::dialogColumn(this, &layout);
-    content->setObjectName(QStringLiteral("compScheduleDateDialog"));
-    auto* picker =
-        new platform::ui::DatePicker(QDate(now.date().year() - 1, 1, 1), QDate(now.date().year() + 3, 1, 1), opened);
-    picker->setObjectName(QStringLiteral("compScheduleDateWheels"));
-    layout->addWidget(picker);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(
-        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
-                               QVariant(), QStringLiteral("compScheduleDateCancel")));
-    buttons->addWidget(
-        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                               QVariant(true), QStringLiteral("compScheduleDateOk")));
-    layout->addLayout(buttons);
-    auto chosen = std::make_shared<QDate>(picker->date());
-    connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-    const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-    if (!alive || !answer || !answer->toBool()) co_return;
-    day = *chosen;
-  }
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("compScheduleTimeDialog"));
-  auto* picker = new platform::ui::TimePicker(QTime(proposed.time().hour(), proposed.time().minute()));
-  picker->setObjectName(QStringLiteral("compScheduleTimeWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
-                             QVariant(), QStringLiteral("compScheduleTimeCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compScheduleTimeOk")));
-  layout->addLayout(buttons);
-  auto time = std::make_shared<QTime>(picker->time());
-  connect(picker, &platform::ui::TimePicker::timeChanged, picker, [time](QTime t) { *time = t; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
-  const QDateTime start(day, QTime(time->hour(), time->minute()), Qt::LocalTime);
+  Task<std::optional<QDate>> pickingDay = core::pickDateDialog(this, {.name = QStringLiteral("compScheduleDate"),
+                                                                      .first = QDate(now.date().year() - 1, 1, 1),
+                                                                      .last = QDate(now.date().year() + 3, 1, 1),
+                                                                      .initial = opened});
+  const std::optional<QDate> day = co_await pickingDay;
+  if (!alive || !day) co_return;
+  Task<std::optional<QTime>> pickingTime =
+      core::pickTimeDialog(this, {.name = QStringLiteral("compScheduleTime"), .initial = proposed.time()});
+  const std::optional<QTime> time = co_await pickingTime;
+  if (!alive || !time) co_return;
+  const QDateTime start(*day, *time, Qt::LocalTime);
   Map fields;
   fields.insert(QStringLiteral("scheduledStartAt"), Value(platform::docdb::Timestamp::fromDateTime(start)));
   co_await patch(std::move(fields));

@@ -18,9 +18,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -47,7 +46,6 @@
 #include "platform/state/future_provider.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::competitions {
@@ -915,50 +913,17 @@ async::Task<void> CreateCompWizardScreen::chooseStart() {
   if (!controllerNow()) co_return;
   const QDateTime now = async::defaultScheduler().now().toLocalTime();
   const QDateTime initial = controller_->startAt().value_or(now).toLocalTime();
-  // The date.
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("compStartDateDialog"));
-  auto* datePicker = new platform::ui::DatePicker(now.date().addDays(-1), now.date().addDays(365), initial.date());
-  datePicker->setObjectName(QStringLiteral("compStartDateWheels"));
-  layout->addWidget(datePicker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                                            QVariant(), QStringLiteral("compStartDateCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compStartDateOk")));
-  layout->addLayout(buttons);
-  auto date = std::make_shared<QDate>(datePicker->date());
-  QObject::connect(datePicker, &platform::ui::DatePicker::dateChanged, datePicker, [date](QDate d) { *date = d; });
-  const platform::ui::CompletionPtr dateShown = core::showAppDialog(this, content);
-  async::Task<std::optional<QVariant>> dateClosing = core::awaitCompletion(dateShown);
-  const std::optional<QVariant> dateAnswer = co_await dateClosing;
-  if (!alive || !dateAnswer || !dateAnswer->toBool()) co_return;
-  // The time.
-  QBoxLayout* timeLayout = nullptr;
-  QWidget* timeContent = core::dialogColumn(this, &timeLayout);
-  timeContent->setObjectName(QStringLiteral("compStartTimeDialog"));
-  auto* timePicker = new platform::ui::TimePicker(QTime(initial.time().hour(), initial.time().minute()));
-  timePicker->setObjectName(QStringLiteral("compStartTimeWheels"));
-  timeLayout->addWidget(timePicker);
-  auto* timeButtons = new QHBoxLayout;
-  timeButtons->addStretch(1);
-  timeButtons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }), QVariant(),
-                             QStringLiteral("compStartTimeCancel")));
-  timeButtons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compStartTimeOk")));
-  timeLayout->addLayout(timeButtons);
-  auto time = std::make_shared<QTime>(timePicker->time());
-  QObject::connect(timePicker, &platform::ui::TimePicker::timeChanged, timePicker, [time](QTime t) { *time = t; });
-  const platform::ui::CompletionPtr timeShown = core::showAppDialog(this, timeContent);
-  async::Task<std::optional<QVariant>> timeClosing = core::awaitCompletion(timeShown);
-  const std::optional<QVariant> timeAnswer = co_await timeClosing;
-  if (!alive || !timeAnswer || !timeAnswer->toBool() || !controller_) co_return;
-  controller_->setStartAt(QDateTime(*date, QTime(time->hour(), time->minute())));
+  async::Task<std::optional<QDate>> pickingDate = core::pickDateDialog(this, {.name = QStringLiteral("compStartDate"),
+                                                                              .first = now.date().addDays(-1),
+                                                                              .last = now.date().addDays(365),
+                                                                              .initial = initial.date()});
+  const std::optional<QDate> date = co_await pickingDate;
+  if (!alive || !date) co_return;
+  async::Task<std::optional<QTime>> pickingTime =
+      core::pickTimeDialog(this, {.name = QStringLiteral("compStartTime"), .initial = initial.time()});
+  const std::optional<QTime> time = co_await pickingTime;
+  if (!alive || !time || !controller_) co_return;
+  controller_->setStartAt(QDateTime(*date, *time));
 }
 
 async::Task<void> CreateCompWizardScreen::finish() {
