@@ -90,13 +90,13 @@ TEST_F(DateTimeDialogsTest, TheDayDialogAnswersTheWheelsOnOkAndNothingOtherwise)
 TEST_F(DateTimeDialogsTest, TheDayDialogOpensWithinItsDaysUnderItsHint) {
   test::ProgramWindow window(*this, "/walls", 480);
   auto answer = std::make_shared<Answer<QDate>>();
-  async::detach(keep(pickDateDialog(window.topPage(),
-                                    {.name = QStringLiteral("tripDate"),
-                                     .first = QDate(2024, 1, 1),
-                                     .last = QDate(2024, 6, 30),
-                                     .initial = QDate(2025, 2, 1),
-                                     .hint = [](const l10n::AppLocalizations&) { return QStringLiteral("When?"); }}),
-                     answer));
+  async::detach(keep(
+      pickDateDialog(window.topPage(), {.name = QStringLiteral("tripDate"),
+                                        .first = QDate(2024, 1, 1),
+                                        .last = QDate(2024, 6, 30),
+                                        .initial = QDate(2025, 2, 1),
+                                        .hint = [](const l10n::AppLocalizations&) { return QStringLiteral("When?"); }}),
+      answer));
   settleUi();
   auto* picker = window.find<ui::DatePicker>("tripDateWheels");
   ASSERT_NE(picker, nullptr);
