@@ -61,17 +61,10 @@ const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](pl
 
 namespace {
 
-QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(pixels);
-  f.setWeight(weight);
-  return f;
-}
-
 QLabel* textLabel(const QString& name, int pixels, QFont::Weight weight, Qt::Alignment align = Qt::AlignCenter) {
   auto* l = new QLabel;
   l->setObjectName(name);
-  l->setFont(fontOf(pixels, weight));
+  l->setFont(generatorFont(pixels, weight));
   l->setWordWrap(true);
   l->setAlignment(align);
   return l;
@@ -96,7 +89,7 @@ class PillButton final : public QAbstractButton {
   PillButton(const QString& icon, bool filled, QWidget* parent = nullptr)
       : QAbstractButton(parent), icon_(icon), filled_(filled) {
     setCursor(Qt::PointingHandCursor);
-    setFont(fontOf(15, QFont::DemiBold));
+    setFont(generatorFont(15, QFont::DemiBold));
   }
   QSize sizeHint() const override {
     const int text = fontMetrics().horizontalAdvance(this->text());
@@ -218,7 +211,7 @@ class SwipeHint final : public QWidget {
   explicit SwipeHint(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("genSwipeHint"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(fontOf(13, QFont::DemiBold));
+    setFont(generatorFont(13, QFont::DemiBold));
   }
   void setText(const QString& text) {
     text_ = text;
@@ -431,7 +424,7 @@ class GeneratorScreen::Browser final : public QWidget {
     nameRow->addWidget(nameCatcher_, 1);
     nameField_ = new core::DorvTextField;
     nameField_->setObjectName(QStringLiteral("genNameField"));
-    nameField_->setFont(fontOf(22, QFont::ExtraBold));
+    nameField_->setFont(generatorFont(22, QFont::ExtraBold));
     nameField_->setMaxLength(kMaxRouteNameLength * 2);
     nameField_->hide();
     // The field counts code points, never splitting a surrogate pair.
