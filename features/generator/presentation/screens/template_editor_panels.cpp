@@ -602,5 +602,4 @@ QWidget* TemplateEditorScreen::photoPanel() {
   return box;
 }
 
-
 }  // namespace dorv::generator

@@ -109,7 +109,8 @@ QWidget* bullet(const QString& number, const QString& text, const core::AppColor
   QLabel* n = label(QStringLiteral("tedBulletNumber"), number, 12, QFont::Bold, Qt::white);
   n->setAlignment(Qt::AlignCenter);
   n->setFixedSize(22, 22);
-  n->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(QColor::fromRgba(kGeneratorAccent).name()));
+  n->setStyleSheet(
+      QStringLiteral("background: %1; border-radius: 11px;").arg(QColor::fromRgba(kGeneratorAccent).name()));
   h->addWidget(n, 0, Qt::AlignTop);
   h->addWidget(label(QStringLiteral("tedBulletText"), text, 14, QFont::Normal, c.text), 1);
   return row;
@@ -135,7 +136,8 @@ QWidget* scroller(QWidget* content) {
   return scroll;
 }
 
-FilledButton::FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter, QWidget* parent)
+FilledButton::FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter,
+                           QWidget* parent)
     : QAbstractButton(parent), icon_(icon), after_(iconAfter) {
   setObjectName(name);
   setText(text);
@@ -195,8 +197,7 @@ void TextButton::paintEvent(QPaintEvent*) {
   if (hasFocus()) platform::ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 10, fg);
 }
 
-StepChip::StepChip(int index, QWidget* parent)
-    : QAbstractButton(parent), index_(index) {
+StepChip::StepChip(int index, QWidget* parent) : QAbstractButton(parent), index_(index) {
   setObjectName(QStringLiteral("tedStepChip_%1").arg(index));
   setCursor(Qt::PointingHandCursor);
   setFont(generatorFont(13, QFont::Medium));
@@ -243,8 +244,7 @@ void StepChip::paintEvent(QPaintEvent*) {
   if (hasFocus()) platform::ui::paintFocusRing(p, r, r.height() / 2, c.accent);
 }
 
-SaveIndicator::SaveIndicator(QWidget* parent)
-    : QAbstractButton(parent) {
+SaveIndicator::SaveIndicator(QWidget* parent) : QAbstractButton(parent) {
   setObjectName(QStringLiteral("tedSaveIndicator"));
   setFont(generatorFont(13, QFont::DemiBold));
   hide();
@@ -350,8 +350,7 @@ void TemplateDotSizeButton::paintEvent(QPaintEvent*) {
   p.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
 }
 
-TappableValue::TappableValue(std::function<void()> tap, QWidget* parent)
-    : QLabel(parent), tap_(std::move(tap)) {
+TappableValue::TappableValue(std::function<void()> tap, QWidget* parent) : QLabel(parent), tap_(std::move(tap)) {
   setWordWrap(false);
   setTextFormat(Qt::PlainText);
   if (tap_) {

@@ -49,7 +49,8 @@ QWidget* scroller(QWidget* content);
 // A filled accent button with an optional icon before or after its label, cut with an ellipsis.
 class FilledButton final : public QAbstractButton {
  public:
-  FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter, QWidget* parent = nullptr);
+  FilledButton(const QString& name, const QString& text, const QString& icon, bool iconAfter,
+               QWidget* parent = nullptr);
   QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 40 + 26, 46}; }
   QSize minimumSizeHint() const override { return {80, 46}; }
 
