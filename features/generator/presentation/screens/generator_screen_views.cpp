@@ -170,8 +170,7 @@ QWidget* notReadyView(const WallTemplate& tpl, bool canEdit, const AppLocalizati
   return w;
 }
 
-SwipeHint::SwipeHint(QWidget* parent)
-    : QWidget(parent) {
+SwipeHint::SwipeHint(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("genSwipeHint"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFont(generatorFont(13, QFont::DemiBold));
@@ -197,8 +196,7 @@ void SwipeHint::paintEvent(QPaintEvent*) {
   p.drawText(QRectF(pill.left() + 40, 0, tw + 2, height()), Qt::AlignCenter | Qt::TextWordWrap, text_);
 }
 
-RoutePage::RoutePage(Hooks hooks, QWidget* parent)
-    : QWidget(parent), hooks_(std::move(hooks)) {
+RoutePage::RoutePage(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("genRoutePage"));
   zoom_ = new platform::ui::ZoomPanView(this);
   zoom_->setObjectName(QStringLiteral("genRouteZoom"));
@@ -224,13 +222,12 @@ RoutePage::RoutePage(Hooks hooks, QWidget* parent)
   });
   loader_ = new core::ClimberLoader(56, this);
   loader_->setObjectName(QStringLiteral("genRouteLoader"));
-  full_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("open_in_full"), 18, Qt::white), QString(),
-                                       this);
+  full_ =
+      new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("open_in_full"), 18, Qt::white), QString(), this);
   full_->setObjectName(QStringLiteral("genFullscreenButton"));
   full_->setBoxSize(40);
   full_->setAttribute(Qt::WA_StyledBackground);
-  full_->setStyleSheet(
-      QStringLiteral("#genFullscreenButton { background: rgba(0, 0, 0, 102); border-radius: 20px; }"));
+  full_->setStyleSheet(QStringLiteral("#genFullscreenButton { background: rgba(0, 0, 0, 102); border-radius: 20px; }"));
   connect(full_, &QAbstractButton::clicked, this, [this] {
     if (hooks_.onFullscreen) hooks_.onFullscreen();
   });
