@@ -13,6 +13,7 @@
 #include "core/widgets/interaction.h"
 #include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/generator_texts.h"
+#include "features/generator/presentation/screens/drawing_pad.h"
 #include "features/generator/presentation/widgets/route_photo.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/controls.h"

@@ -2,73 +2,24 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDebug>
-#include <QFile>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QResizeEvent>
-#include <QStackedLayout>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-
-#include "core/io/photo_picker.h"
-#include "core/data/database_provider.h"
 #include "core/localization/app_localizations_x.h"
-#include "core/localization/language_change.h"
-#include "core/navigation/safe_navigation.h"
-#include "core/providers/device_providers.h"
-#include "core/router/locations.h"
-#include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
-#include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/buttons.h"
-#include "core/widgets/climber_loader.h"
-#include "core/widgets/dialog_kit.h"
 #include "core/widgets/dorv_card.h"
-#include "core/widgets/dorv_note.h"
-#include "core/widgets/error_views.h"
-#include "core/widgets/form_buttons.h"
 #include "core/widgets/form_fields.h"
-#include "core/widgets/gallery_source_sheet.h"
-#include "core/widgets/interaction.h"
-#include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
-#include "core/widgets/text_styles.h"
 #include "core/utils/text_cut.h"
-#include "features/auth/presentation/auth_providers.h"
 #include "features/generator/domain/wall_geometry.h"
-#include "features/generator/presentation/generator_providers.h"
 #include "features/generator/presentation/generator_style.h"
 #include "features/generator/presentation/generator_texts.h"
 #include "features/generator/presentation/screens/template_editor_widgets.h"
 #include "features/generator/presentation/widgets/template_overlay_painter.h"
-#include "features/routes/data/photo_cropper.h"
-#include "features/routes/presentation/editor/hold_detection.h"
-#include "features/routes/presentation/screens/photo_crop_screen.h"
 #include "features/routes/presentation/widgets/route_map_cards.h"
-#include "features/walls/presentation/providers/wall_providers.h"
-#include "l10n/app_localizations.h"
-#include "platform/device/haptics.h"
-#include "platform/device/image_picker.h"
-#include "platform/router/router.h"
-#include "platform/storage/storage.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/icon.h"
-#include "platform/ui/note_host.h"
-#include "platform/ui/overlay_layer.h"
-#include "platform/ui/scroll_view.h"
 
 namespace dorv::generator {
 
