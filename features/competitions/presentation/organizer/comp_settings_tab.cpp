@@ -357,14 +357,49 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   outer->addWidget(scroll);
   new core::SidePadding(pageWidget, page_, kCompContentMaxWidth);
 
-  auto addSection = [this] {
-    auto* s = new Section(QString());
-    sections_ << s;
-    page_->addWidget(s);
-    return s;
-  };
   // 1. the basics
   addSection();
+  page_->addWidget(settingsCard(basicsBox()));
+
+  // 2. for climbers
+  addSection();
+  visibilitySlot_ = new CompVisibilityBar(comp_);
+  page_->addWidget(visibilitySlot_);
+  page_->addWidget(settingsCard(switchesBox()));
+  page_->addWidget(settingsCard(passwordBox()));
+
+  // 3. running
+  addSection();
+  schedule_ = new CompScheduleCard(comp_);
+  page_->addWidget(settingsCard(schedule_));
+  auto* runBox = new QWidget;
+  runBox->setObjectName(QStringLiteral("compSettingsRunCard"));
+  runCard_ = new QVBoxLayout(runBox);
+  runCard_->setContentsMargins(0, 0, 0, 0);
+  runCardBox_ = settingsCard(runBox);
+  runCardBox_->hide();
+  page_->addWidget(runCardBox_);
+
+  // 4. deleting
+  page_->addWidget(dangerZone());
+  dangerSection_->hide();
+  page_->addStretch(1);
+
+  core::onLanguageChange(this, [this] { showValues(); });
+  core::onThemeChange(this, [this] {
+    for (const SwitchRow& s : switches_) core::AppTheme::at(this).applySwitchColours(s.toggle);
+    showValues();
+  });
+}
+
+void CompSettingsTab::addSection() {
+  auto* s = new Section(QString());
+  sections_ << s;
+  page_->addWidget(s);
+}
+
+// The name, the place, the cover and the map.
+QWidget* CompSettingsTab::basicsBox() {
   auto* basics = new QWidget;
   auto* basicsColumn = new QVBoxLayout(basics);
   basicsColumn->setContentsMargins(0, 0, 0, 0);
@@ -388,12 +423,11 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   map_ = new ImageRow(QStringLiteral("compSettingsMap"));
   basicsColumn->addWidget(cover_);
   basicsColumn->addWidget(map_);
-  page_->addWidget(settingsCard(basics));
+  return basics;
+}
 
-  // 2. for climbers
-  addSection();
-  visibilitySlot_ = new CompVisibilityBar(comp_);
-  page_->addWidget(visibilitySlot_);
+// What climbers are shown: a switch each, the leaderboard's with its freeze chooser.
+QWidget* CompSettingsTab::switchesBox() {
   auto* switches = new QWidget;
   auto* switchColumn = new QVBoxLayout(switches);
   switchColumn->setContentsMargins(0, 0, 0, 0);
@@ -422,36 +456,42 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
     row->addWidget(s.toggle, 0, Qt::AlignVCenter);
     switchColumn->addWidget(s.row);
     switches_ << s;
-    if (field == QStringLiteral("showLiveLeaderboard")) {
-      freeze_ = new QWidget;
-      freeze_->setObjectName(QStringLiteral("compSettingsFreeze"));
-      auto* freezeColumn = new QVBoxLayout(freeze_);
-      freezeColumn->setContentsMargins(0, 0, 0, 0);
-      auto* titleRow = new QHBoxLayout;
-      freezeTitle_ = settingsLabel(13, QFont::DemiBold, &core::AppColors::textSecondary);
-      titleRow->addWidget(freezeTitle_);
-      titleRow->addStretch(1);
-      freezeColumn->addLayout(titleRow);
-      auto* chips = new platform::ui::FlowLayout(nullptr, 8, 8);
-      for (const qint64 minutes : kSettingsFreezeChoices) {
-        auto* chip = new core::DorvChip(QString());
-        chip->setObjectName(QStringLiteral("compSettingsFreeze_%1").arg(minutes));
-        connect(chip, &QPushButton::clicked, this, [this, minutes] {
-          platform::async::detach(patch(
-              {{QStringLiteral("leaderboardFreezeMinutes"), minutes == 0 ? Value::deleteField() : Value(minutes)}}));
-          showValues();
-        });
-        chips->addWidget(chip);
-        freezeChips_ << chip;
-      }
-      freezeColumn->addLayout(chips);
-      switchColumn->addWidget(freeze_);
-    }
+    if (field == QStringLiteral("showLiveLeaderboard")) switchColumn->addWidget(freezeChooser());
   }
-  page_->addWidget(settingsCard(switches));
+  return switches;
+}
 
-  auto* passwordBox = new QWidget;
-  auto* passwordColumn = new QVBoxLayout(passwordBox);
+// How long before the end the leaderboard stops changing.
+QWidget* CompSettingsTab::freezeChooser() {
+  freeze_ = new QWidget;
+  freeze_->setObjectName(QStringLiteral("compSettingsFreeze"));
+  auto* freezeColumn = new QVBoxLayout(freeze_);
+  freezeColumn->setContentsMargins(0, 0, 0, 0);
+  auto* titleRow = new QHBoxLayout;
+  freezeTitle_ = settingsLabel(13, QFont::DemiBold, &core::AppColors::textSecondary);
+  titleRow->addWidget(freezeTitle_);
+  titleRow->addStretch(1);
+  freezeColumn->addLayout(titleRow);
+  auto* chips = new platform::ui::FlowLayout(nullptr, 8, 8);
+  for (const qint64 minutes : kSettingsFreezeChoices) {
+    auto* chip = new core::DorvChip(QString());
+    chip->setObjectName(QStringLiteral("compSettingsFreeze_%1").arg(minutes));
+    connect(chip, &QPushButton::clicked, this, [this, minutes] {
+      platform::async::detach(
+          patch({{QStringLiteral("leaderboardFreezeMinutes"), minutes == 0 ? Value::deleteField() : Value(minutes)}}));
+      showValues();
+    });
+    chips->addWidget(chip);
+    freezeChips_ << chip;
+  }
+  freezeColumn->addLayout(chips);
+  return freeze_;
+}
+
+// The password climbers enter to join.
+QWidget* CompSettingsTab::passwordBox() {
+  auto* box = new QWidget;
+  auto* passwordColumn = new QVBoxLayout(box);
   passwordColumn->setContentsMargins(0, 0, 0, 0);
   passwordColumn->addWidget(new CompPasswordRow(comp_.id));
   auto* passwordRow = new QHBoxLayout;
@@ -477,21 +517,11 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   connect(savePassword_, &QPushButton::clicked, this, [this] { platform::async::detach(savePassword()); });
   passwordRow->addWidget(savePassword_, 0, Qt::AlignBottom);
   passwordColumn->addLayout(passwordRow);
-  page_->addWidget(settingsCard(passwordBox));
+  return box;
+}
 
-  // 3. running
-  addSection();
-  schedule_ = new CompScheduleCard(comp_);
-  page_->addWidget(settingsCard(schedule_));
-  auto* runBox = new QWidget;
-  runBox->setObjectName(QStringLiteral("compSettingsRunCard"));
-  runCard_ = new QVBoxLayout(runBox);
-  runCard_->setContentsMargins(0, 0, 0, 0);
-  runCardBox_ = settingsCard(runBox);
-  runCardBox_->hide();
-  page_->addWidget(runCardBox_);
-
-  // 4. deleting
+// Deleting the competition, under a section title of its own.
+QWidget* CompSettingsTab::dangerZone() {
   dangerSection_ = new QWidget;
   dangerSection_->setObjectName(QStringLiteral("compSettingsDanger"));
   auto* danger = new QVBoxLayout(dangerSection_);
@@ -509,15 +539,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   });
   deleteColumn->addWidget(delete_);
   danger->addWidget(settingsCard(deleteBox));
-  page_->addWidget(dangerSection_);
-  dangerSection_->hide();
-  page_->addStretch(1);
-
-  core::onLanguageChange(this, [this] { showValues(); });
-  core::onThemeChange(this, [this] {
-    for (const SwitchRow& s : switches_) core::AppTheme::at(this).applySwitchColours(s.toggle);
-    showValues();
-  });
+  return dangerSection_;
 }
 
 CompSettingsTab::~CompSettingsTab() {
