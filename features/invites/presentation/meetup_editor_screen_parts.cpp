@@ -25,8 +25,7 @@ constexpr int kPickerTileHeight = 56;
 
 }  // namespace
 
-CategoryPill::CategoryPill(InviteCategory category)
-    : category_(category) {
+CategoryPill::CategoryPill(InviteCategory category) : category_(category) {
   setObjectName(QStringLiteral("meetupPill_") + inviteCategoryName(category));
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
@@ -129,7 +128,8 @@ void PickerTile::restyle() {
   label_->setPalette(pal);
 }
 
-ChoiceChip::ChoiceChip(const QString& name, const QString& label, std::optional<profile::ContactKind> kind, QString icon)
+ChoiceChip::ChoiceChip(const QString& name, const QString& label, std::optional<profile::ContactKind> kind,
+                       QString icon)
     : kind_(kind), icon_(std::move(icon)) {
   setObjectName(name);
   setCheckable(true);
@@ -182,7 +182,8 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
              fontMetrics().elidedText(text(), Qt::ElideRight, room));
 }
 
-PhotoPreview::PhotoPreview(std::optional<QString> file, std::optional<QString> url, std::function<void()> onTap, std::function<void()> onRemove)
+PhotoPreview::PhotoPreview(std::optional<QString> file, std::optional<QString> url, std::function<void()> onTap,
+                           std::function<void()> onRemove)
     : onTap_(std::move(onTap)) {
   setObjectName(QStringLiteral("meetupPhotoPreview"));
   setCursor(Qt::PointingHandCursor);
@@ -197,8 +198,8 @@ PhotoPreview::PhotoPreview(std::optional<QString> file, std::optional<QString> u
   remove_->setFont(core::materialIconFont(18));
   remove_->setFixedSize(32, 32);
   remove_->setCursor(Qt::PointingHandCursor);
-  remove_->setStyleSheet(QStringLiteral(
-      "QPushButton { color: white; background: rgba(0,0,0,150); border: none; border-radius: 16px; }"));
+  remove_->setStyleSheet(
+      QStringLiteral("QPushButton { color: white; background: rgba(0,0,0,150); border: none; border-radius: 16px; }"));
   connect(remove_, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
   core::onLanguageChange(remove_, [this] {
     remove_->setToolTip(core::l10nOf(remove_).profileRemovePhoto());

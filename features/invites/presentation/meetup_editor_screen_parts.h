@@ -67,7 +67,8 @@ class ChoiceChip final : public QAbstractButton {
 // The photo at 16:9, cropped to fill, with a round dark remove button.
 class PhotoPreview final : public QWidget {
  public:
-  PhotoPreview(std::optional<QString> file, std::optional<QString> url, std::function<void()> onTap, std::function<void()> onRemove);
+  PhotoPreview(std::optional<QString> file, std::optional<QString> url, std::function<void()> onTap,
+               std::function<void()> onRemove);
   ~PhotoPreview() override { lifetime_.end(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int w) const override { return w * 9 / 16; }
