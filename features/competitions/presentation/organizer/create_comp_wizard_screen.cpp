@@ -544,7 +544,15 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   dots_->setStep(step);
   for (int i = 0; i < 3; ++i) steps_[i]->setVisible(i == step);
 
-  // Basics
+  syncBasics(w, l);
+  syncCoOrganizers(ref, l);
+  syncBoulders(w);
+  syncTiming(w);
+  syncFooter(w, l, step);
+}
+
+// The wall, the cover, the map and the text fields of the first step.
+void CreateCompWizardScreen::syncBasics(const CreateCompWizardController& w, const l10n::AppLocalizations& l) {
   const bool linked = w.linkedWallId().has_value();
   pickWall_->setVisible(!linked);
   // Once the list is known, an organizer without walls is told so rather than kept waiting.
@@ -571,8 +579,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   eye_->setToolTip(showPassword_ ? l.compPasswordHide() : l.compPasswordShow());
   eye_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                           .arg(core::AppColorsX::col(this).textSecondary.name()));
+}
 
-  // Co-organizers: straight from the document.
+// The co-organizers, straight from the document.
+void CreateCompWizardScreen::syncCoOrganizers(platform::state::WidgetRef& ref, const l10n::AppLocalizations& l) {
   const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
   const bool admin = ref.watch(core::isAdminProvider);
   routes::CoAuthorsEditor::Params params;
@@ -594,8 +604,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
       shown.coAuthorIds != params.coAuthorIds || shown.coAuthorNames != params.coAuthorNames ||
       shown.removable != params.removable || shown.title != params.title || !shown.onChanged)
     coAuthors_->setParams(std::move(params));
+}
 
-  // Boulders
+// The planned number of boulders, and their editor once the draft is stored.
+void CreateCompWizardScreen::syncBoulders(const CreateCompWizardController& w) {
   syncField(planned_, w.plannedText());
   if (document_ && !boulders_) {
     if (bouldersLoader_) {
@@ -606,8 +618,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
     boulders_ = new CompBouldersEditor(*document_, true);
     bouldersSlot_->addWidget(boulders_);
   }
+}
 
-  // Timing
+// The leaderboard, the timer and the start.
+void CreateCompWizardScreen::syncTiming(const CreateCompWizardController& w) {
   live_->setChecked(w.showLiveLeaderboard());
   timer_->setChecked(w.useTimer());
   minutesBox_->setVisible(w.useTimer());
@@ -617,8 +631,11 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   startBox_->setVisible(w.useStart());
   startText_->setText(w.startAt() ? core::shortDateTime(this, *w.startAt()) : QStringLiteral("—"));
   startManual_->setVisible(!w.useStart());
+}
 
-  // Footer
+// What is still missing, and the back and next buttons.
+void CreateCompWizardScreen::syncFooter(const CreateCompWizardController& w, const l10n::AppLocalizations& l,
+                                        int step) {
   const QList<CompMissing> missing = w.missing(completeBoulders_);
   QString message;
   if (!missing.isEmpty() && document_) {

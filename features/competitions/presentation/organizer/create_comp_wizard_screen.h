@@ -31,6 +31,9 @@ namespace dorv::platform::ui {
 class ScrollView;
 class Switch;
 }  // namespace dorv::platform::ui
+namespace dorv::l10n {
+class AppLocalizations;
+}
 namespace dorv::routes {
 class CoAuthorsEditor;
 }
@@ -65,6 +68,12 @@ class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   QWidget* buildStepThree();
   QWidget* buildFooter();
   void sync(platform::state::WidgetRef& ref);
+  // What sync shows, part by part.
+  void syncBasics(const CreateCompWizardController& w, const l10n::AppLocalizations& l);
+  void syncCoOrganizers(platform::state::WidgetRef& ref, const l10n::AppLocalizations& l);
+  void syncBoulders(const CreateCompWizardController& w);
+  void syncTiming(const CreateCompWizardController& w);
+  void syncFooter(const CreateCompWizardController& w, const l10n::AppLocalizations& l, int step);
   void syncField(core::DorvTextField* field, const QString& text);
   platform::async::Task<void> openWallPicker();
   platform::async::Task<void> pickImage(bool cover);
