@@ -87,84 +87,14 @@ class GeneratorScreen::Browser final : public QWidget {
     auto* p = new QVBoxLayout(panel_);
     p->setContentsMargins(16, 14, 16, 14);
     p->setSpacing(8);
-    report_ = new QWidget;
-    report_->setObjectName(QStringLiteral("genReportStrip"));
-    report_->setAttribute(Qt::WA_StyledBackground);
-    auto* reportRow = new QHBoxLayout(report_);
-    reportRow->setContentsMargins(10, 6, 4, 6);
-    reportText_ = generatorLabel(QStringLiteral("genReportText"), 10, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
-    reportRow->addWidget(reportText_, 1);
-    reportToggle_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("visibility"), 18));
-    reportToggle_->setObjectName(QStringLiteral("genReportToggle"));
-    reportRow->addWidget(reportToggle_, 0, Qt::AlignTop);
-    connect(reportToggle_, &QAbstractButton::clicked, this, [this] {
-      screen_->reportOpen_ = !screen_->reportOpen_;
-      screen_->updateBrowser();
-    });
+    buildReport();
     p->addWidget(report_);
 
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(10);
-    name_ = generatorLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
-    nameCatcher_ = new ClickCatcher(name_);
-    nameCatcher_->setObjectName(QStringLiteral("genRouteNameTap"));
-    nameCatcher_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    nameRow->addWidget(nameCatcher_, 1);
-    nameField_ = new core::DorvTextField;
-    nameField_->setObjectName(QStringLiteral("genNameField"));
-    nameField_->setFont(generatorFont(22, QFont::ExtraBold));
-    nameField_->setMaxLength(kMaxRouteNameLength * 2);
-    nameField_->hide();
-    // The field counts code points, never splitting a surrogate pair.
-    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      const QString cut = core::cutAtCodePoint(text, kMaxRouteNameLength);
-      if (cut != text) {
-        const int cursor = std::min<int>(int(cut.size()), nameField_->cursorPosition());
-        nameField_->setText(cut);
-        nameField_->setCursorPosition(cursor);
-      }
-    });
-    connect(nameField_, &QLineEdit::returnPressed, this, [this] { screen_->commitName(); });
-    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
-      if (!nameField_->hasFocus()) screen_->commitName();
-    });
-    nameRow->addWidget(nameField_, 1);
-    grade_ = new GradeBadge;
-    grade_->setObjectName(QStringLiteral("genGradeBadge"));
-    grade_->setOnTap([this] {
-      if (const EntryPtr e = screen_->state_->current()) platform::async::detach(screen_->pickGrade(e));
-    });
-    nameRow->addWidget(grade_, 0, Qt::AlignVCenter);
-    p->addLayout(nameRow);
+    p->addLayout(nameRow());
     notes_ = generatorLabel(QStringLiteral("genNotes"), 12, QFont::Normal, Qt::AlignLeft);
     p->addWidget(notes_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kGeneratorAccent));
-    settings_->setObjectName(QStringLiteral("genSettingsButton"));
-    settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
-    buttons->addWidget(settings_);
-    saveBox_ = new QWidget;
-    saveBox_->setObjectName(QStringLiteral("genSaveBox"));
-    auto* saveRow = new QHBoxLayout(saveBox_);
-    saveRow->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(saveBox_);
-    buttons->addStretch(1);
-    next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
-    next_->setObjectName(QStringLiteral("genNextRoute"));
-    next_->setBoxSize(48);
-    next_->setAttribute(Qt::WA_StyledBackground);
-    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: %1; border-radius: 24px; }")
-                             .arg(generatorColourName(kGeneratorAccent)));
-    connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
-    nextBox_ = new QWidget;
-    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
-    auto* box = new QHBoxLayout(nextBox_);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(next_);
-    buttons->addWidget(nextBox_);
-    p->addLayout(buttons);
+    p->addLayout(buttonRow());
     col->addWidget(panel_);
 
     pages_->setBuilder([this](int i) -> QWidget* {
@@ -272,6 +202,91 @@ class GeneratorScreen::Browser final : public QWidget {
   }
 
  private:
+  // The strip of the generation report with its eye that opens and closes it.
+  void buildReport() {
+    report_ = new QWidget;
+    report_->setObjectName(QStringLiteral("genReportStrip"));
+    report_->setAttribute(Qt::WA_StyledBackground);
+    auto* reportRow = new QHBoxLayout(report_);
+    reportRow->setContentsMargins(10, 6, 4, 6);
+    reportText_ = generatorLabel(QStringLiteral("genReportText"), 10, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
+    reportRow->addWidget(reportText_, 1);
+    reportToggle_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("visibility"), 18));
+    reportToggle_->setObjectName(QStringLiteral("genReportToggle"));
+    reportRow->addWidget(reportToggle_, 0, Qt::AlignTop);
+    connect(reportToggle_, &QAbstractButton::clicked, this, [this] {
+      screen_->reportOpen_ = !screen_->reportOpen_;
+      screen_->updateBrowser();
+    });
+  }
+
+  // The route's name, its field for renaming and the grade badge.
+  QHBoxLayout* nameRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    name_ = generatorLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
+    nameCatcher_ = new ClickCatcher(name_);
+    nameCatcher_->setObjectName(QStringLiteral("genRouteNameTap"));
+    nameCatcher_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(nameCatcher_, 1);
+    nameField_ = new core::DorvTextField;
+    nameField_->setObjectName(QStringLiteral("genNameField"));
+    nameField_->setFont(generatorFont(22, QFont::ExtraBold));
+    nameField_->setMaxLength(kMaxRouteNameLength * 2);
+    nameField_->hide();
+    // The field counts code points, never splitting a surrogate pair.
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+      const QString cut = core::cutAtCodePoint(text, kMaxRouteNameLength);
+      if (cut != text) {
+        const int cursor = std::min<int>(int(cut.size()), nameField_->cursorPosition());
+        nameField_->setText(cut);
+        nameField_->setCursorPosition(cursor);
+      }
+    });
+    connect(nameField_, &QLineEdit::returnPressed, this, [this] { screen_->commitName(); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
+      if (!nameField_->hasFocus()) screen_->commitName();
+    });
+    row->addWidget(nameField_, 1);
+    grade_ = new GradeBadge;
+    grade_->setObjectName(QStringLiteral("genGradeBadge"));
+    grade_->setOnTap([this] {
+      if (const EntryPtr e = screen_->state_->current()) platform::async::detach(screen_->pickGrade(e));
+    });
+    row->addWidget(grade_, 0, Qt::AlignVCenter);
+    return row;
+  }
+
+  // The settings, save and next-route buttons.
+  QHBoxLayout* buttonRow() {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kGeneratorAccent));
+    settings_->setObjectName(QStringLiteral("genSettingsButton"));
+    settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
+    buttons->addWidget(settings_);
+    saveBox_ = new QWidget;
+    saveBox_->setObjectName(QStringLiteral("genSaveBox"));
+    auto* saveRow = new QHBoxLayout(saveBox_);
+    saveRow->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(saveBox_);
+    buttons->addStretch(1);
+    next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
+    next_->setObjectName(QStringLiteral("genNextRoute"));
+    next_->setBoxSize(48);
+    next_->setAttribute(Qt::WA_StyledBackground);
+    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: %1; border-radius: 24px; }")
+                             .arg(generatorColourName(kGeneratorAccent)));
+    connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
+    nextBox_ = new QWidget;
+    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
+    auto* box = new QHBoxLayout(nextBox_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(next_);
+    buttons->addWidget(nextBox_);
+    return buttons;
+  }
+
   void layoutPages() {
     pages_->setGeometry(pagesArea_->rect());
     // On the photo as each page fits it (a page's photo fills its width or its height): near the
