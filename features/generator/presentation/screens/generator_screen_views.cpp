@@ -199,28 +199,15 @@ void SwipeHint::paintEvent(QPaintEvent*) {
 
 RoutePage::RoutePage(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("genRoutePage"));
-  zoom_ = new platform::ui::ZoomPanView(this);
-  zoom_->setObjectName(QStringLiteral("genRouteZoom"));
-  zoom_->setScaleLimits(1, 6);
-  photo_ = new RoutePhoto;
-  peek_ = new core::HoldToPeekDetector(photo_, zoom_);
-  peek_->setObjectName(QStringLiteral("genRoutePeek"));
-  peek_->setKeyboard(false);
-  zoom_->panThrough(peek_, core::HoldToPeekDetector::kSlop);
-  peek_->setOnTap([this] {
-    if (hooks_.onCycleMode) hooks_.onCycleMode();
-  });
-  peek_->setOnPeekChanged([this](bool on) {
-    if (hooks_.onPeek) hooks_.onPeek(on);
-  });
-  auto* fill = new QVBoxLayout(zoom_);
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(peek_);
-  QObject::connect(zoom_, &platform::ui::ZoomPanView::transformChanged, photo_,
-                   [this](const QTransform& t) { photo_->setContentTransform(t); });
-  QObject::connect(zoom_, &platform::ui::ZoomPanView::interactionEnded, this, [this] {
-    if (hooks_.onZoomChanged) hooks_.onZoomChanged(zoom_->scale() > 1.01);
-  });
+  const ZoomedRoutePhoto parts = zoomedRoutePhoto(this, {.zoomName = QStringLiteral("genRouteZoom"),
+                                                         .peekName = QStringLiteral("genRoutePeek"),
+                                                         .maxScale = 6,
+                                                         .onTap = hooks_.onCycleMode,
+                                                         .onPeek = hooks_.onPeek,
+                                                         .onZoomed = hooks_.onZoomChanged});
+  zoom_ = parts.zoom;
+  photo_ = parts.photo;
+  peek_ = parts.peek;
   loader_ = new core::ClimberLoader(56, this);
   loader_->setObjectName(QStringLiteral("genRouteLoader"));
   full_ =
