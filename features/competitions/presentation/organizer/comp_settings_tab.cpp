@@ -74,6 +74,20 @@ core::DorvCard* settingsCard(QWidget* content) {
 
 bool sameSettingsValue(const std::optional<qint64>& a, const std::optional<qint64>& b) { return a == b; }
 
+// Writes `fields` into the competition's document; a refusal is shown over `owner` while it is open.
+Task<void> patchCompetition(QWidget* owner, platform::state::ProviderContainer* container, AliveToken alive,
+                            QString compId, Map fields) {
+  if (!container) co_return;
+  const std::shared_ptr<CompetitionRepository> repository = container->read(competitionRepositoryProvider);
+  std::exception_ptr failure;
+  try {
+    co_await repository->patch(compId, fields);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && alive) core::showDorvNote(owner, core::userErrorText(owner, failure), {.error = true});
+}
+
 }  // namespace
 
 // ----- Section
@@ -327,17 +341,8 @@ Task<void> CompScheduleCard::pickStart() {
 }
 
 Task<void> CompScheduleCard::patch(Map fields) {
-  platform::state::ProviderContainer* c = widgetRef().container();
-  if (!c) co_return;
-  const AliveToken alive = lifetime_.token();
-  const std::shared_ptr<CompetitionRepository> repository = c->read(competitionRepositoryProvider);
-  std::exception_ptr failure;
-  try {
-    co_await repository->patch(comp_.id, fields);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && alive) core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
+  Task<void> writing = patchCompetition(this, widgetRef().container(), lifetime_.token(), comp_.id, std::move(fields));
+  co_await writing;
 }
 
 // ----- CompSettingsTab
@@ -718,17 +723,8 @@ void CompSettingsTab::saveTexts() {
 }
 
 Task<void> CompSettingsTab::patch(Map fields) {
-  platform::state::ProviderContainer* c = widgetRef().container();
-  if (!c) co_return;
-  const AliveToken alive = lifetime_.token();
-  const std::shared_ptr<CompetitionRepository> repository = c->read(competitionRepositoryProvider);
-  std::exception_ptr failure;
-  try {
-    co_await repository->patch(comp_.id, fields);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && alive) core::showDorvNote(this, core::userErrorText(this, failure), {.error = true});
+  Task<void> writing = patchCompetition(this, widgetRef().container(), lifetime_.token(), comp_.id, std::move(fields));
+  co_await writing;
 }
 
 Task<void> CompSettingsTab::pickImage(bool cover) {
