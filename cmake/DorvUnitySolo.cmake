@@ -31,6 +31,4 @@ set(DORV_UNITY_SOLO_SOURCES
   features/routes/presentation/editor/co_authors_editor.cpp    # kAddIcon (co_author_picker.cpp)
   features/routes/presentation/editor/route_author_picker.cpp  # kAvatarRadius, kRowPad*
   features/routes/presentation/widgets/route_photo_pager.cpp    # dimOf (route_fullscreen_photo_viewer.cpp)
-  # generator
-  features/generator/presentation/screens/template_editor_screen.cpp  # kAccent, fontOf, iconLabel (generator_screen.cpp)
 )

@@ -9,6 +9,7 @@
 #include "platform/ui/controls.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 namespace dorv::generator {
@@ -73,6 +74,14 @@ inline constexpr QRgb kTemplateDone = 0xFF10B981;
 // The shadow under a drag handle and the veil over the photo while the editor is busy.
 inline constexpr QRgb kTemplateKnobShadow = 0x66000000;
 inline constexpr QRgb kTemplateBusyVeil = 0x88000000;
+
+// The generator's text of `pixels` pixels in that weight.
+inline QFont generatorFont(int pixels, QFont::Weight weight = QFont::Normal) {
+  QFont f;
+  f.setPixelSize(pixels);
+  f.setWeight(weight);
+  return f;
+}
 
 // A style sheet's spelling of a fixed colour ("#rrggbb").
 inline QString generatorColourName(QRgb colour) { return QColor::fromRgba(colour).name(); }

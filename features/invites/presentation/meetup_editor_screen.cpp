@@ -1,4 +1,5 @@
 #include "features/invites/presentation/meetup_editor_screen.h"
+#include "features/invites/presentation/meetup_editor_screen_parts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,10 +23,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/text_cut.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/confirm_dialogs.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -55,7 +55,6 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_container.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/note_host.h"
@@ -65,7 +64,6 @@ namespace dorv::invites {
 
 namespace {
 
-constexpr int kPickerTileHeight = 56;
 constexpr int kPhotoMaxSide = 1600;
 constexpr int kPhotoQuality = 82;
 
@@ -82,255 +80,6 @@ QString errorText(const l10n::AppLocalizations& l, EditorError error) {
   }
   return {};
 }
-
-// A category pill: its gradient and white while selected, else the card colour with a border and
-// the icon in the category's colour.
-class CategoryPill final : public QAbstractButton {
- public:
-  explicit CategoryPill(InviteCategory category) : category_(category) {
-    setObjectName(QStringLiteral("meetupPill_") + inviteCategoryName(category));
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::DemiBold);
-    setFont(f);
-    core::onLanguageChange(this, [this] {
-      setText(meetupCategoryLabelFor(core::l10nOf(this), category_));
-      setAccessibleName(text());
-      updateGeometry();
-    });
-    core::onThemeChange(this, [this] { update(); });
-  }
-  QSize sizeHint() const override { return {14 + 24 + fontMetrics().horizontalAdvance(text()) + 16, 40}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const core::AppColors c = core::AppColorsX::col(this);
-    const MeetupStyle style = meetupStyle(category_);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double r = box.height() / 2;
-    if (isChecked()) {
-      QLinearGradient g(box.topLeft(), box.bottomRight());
-      g.setColorAt(0, style.gradientFrom);
-      g.setColorAt(1, style.gradientTo);
-      p.setPen(Qt::NoPen);
-      p.setBrush(g);
-    } else {
-      p.setPen(QPen(c.border, 1));
-      p.setBrush(c.card);
-    }
-    p.drawRoundedRect(box, r, r);
-    if (hasFocus()) {
-      p.setPen(QPen(c.accent, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
-    }
-    p.setPen(isChecked() ? QColor(Qt::white) : style.color);
-    p.setFont(core::materialIconFont(18));
-    p.drawText(QRect(14, 0, 18, height()), Qt::AlignCenter, style.icon);
-    p.setPen(isChecked() ? QColor(Qt::white) : c.text);
-    p.setFont(font());
-    p.drawText(QRect(38, 0, width() - 38, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-  }
-
- private:
-  InviteCategory category_;
-};
-
-// A tile 56 high with an icon, a bold label and an optional clear button.
-class PickerTile final : public core::KeyTapDetector {
- public:
-  PickerTile(const QString& name, const QString& icon, std::function<void()> onTap) {
-    setObjectName(name);
-    auto* content = new QWidget;
-    content->setObjectName(name + QStringLiteral("Box"));
-    content->setAttribute(Qt::WA_StyledBackground);
-    content->setFixedHeight(kPickerTileHeight);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(14, 0, 6, 0);
-    row->setSpacing(10);
-    auto* glyph = new QLabel(icon);
-    glyph->setFont(core::materialIconFont(20));
-    core::followTextColour(glyph, &core::AppColors::accent);
-    row->addWidget(glyph);
-    label_ = new QLabel;
-    label_->setObjectName(name + QStringLiteral("Label"));
-    label_->setWordWrap(true);
-    QFont f = label_->font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::Bold);
-    label_->setFont(f);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(label_, 1);
-    clear_ = new QPushButton(QStringLiteral("close"));
-    clear_->setObjectName(name + QStringLiteral("Clear"));
-    clear_->setFont(core::materialIconFont(18));
-    clear_->setFlat(true);
-    clear_->setCursor(Qt::PointingHandCursor);
-    clear_->hide();
-    row->addWidget(clear_);
-    setChild(content);
-    setOnTap(std::move(onTap));
-    setCursor(Qt::PointingHandCursor);
-    core::onThemeChange(this, [this, content] {
-      const core::AppColors c = core::AppColorsX::col(this);
-      content->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                                 .arg(content->objectName(), c.card.name(), c.border.name()));
-      clear_->setStyleSheet(
-          QStringLiteral("QPushButton { color: %1; border: none; padding: 4px; }").arg(c.textSecondary.name()));
-      restyle();
-    });
-  }
-  void setLabel(const QString& text, bool muted) {
-    label_->setText(text);
-    muted_ = muted;
-    restyle();
-  }
-  QString label() const { return label_->text(); }
-  QPushButton* clearButton() const { return clear_; }
-
- private:
-  void restyle() {
-    const core::AppColors c = core::AppColorsX::col(this);
-    QPalette pal = label_->palette();
-    pal.setColor(QPalette::WindowText, muted_ ? c.textMuted : c.text);
-    label_->setPalette(pal);
-  }
-  QLabel* label_;
-  QPushButton* clear_;
-  bool muted_ = false;
-};
-
-// A selectable chip of a contact, of "Info in the message" or of "No contact".
-class ChoiceChip final : public QAbstractButton {
- public:
-  static constexpr int kMaxText = 320;
-  ChoiceChip(const QString& name, const QString& label, std::optional<profile::ContactKind> kind, QString icon = {})
-      : kind_(kind), icon_(std::move(icon)) {
-    setObjectName(name);
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setWeight(QFont::DemiBold);
-    setFont(f);
-    setText(label);
-    setAccessibleName(label);
-    core::onThemeChange(this, [this] { update(); });
-  }
-  QSize sizeHint() const override {
-    const int lead = (kind_ || !icon_.isEmpty()) ? 22 + 8 : 0;
-    // The whole label (a contact's own text is cut at kMaxText); the paint elides only what the
-    // width given falls short of.
-    return {12 + lead + std::min(kMaxText, fontMetrics().horizontalAdvance(text())) + 14, 38};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const core::AppColors c = core::AppColorsX::col(this);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(isChecked() ? c.accent : c.border, isChecked() ? 1.5 : 1));
-    p.setBrush(isChecked() ? core::withOpacity(c.accent, 0.12) : c.card);
-    p.drawRoundedRect(box, 12, 12);
-    if (hasFocus()) {
-      p.setPen(QPen(c.accent, 2));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 11, 11);
-    }
-    int x = 12;
-    const QRectF square(x, (height() - 22) / 2.0, 22, 22);
-    if (kind_) {
-      profile::paintContactBadge(p, square, profile::contactStyle(*kind_), 14);
-      x += 30;
-    } else if (!icon_.isEmpty()) {
-      p.setPen(isChecked() ? c.accent : c.textSecondary);
-      p.setFont(core::materialIconFont(18));
-      p.drawText(square, Qt::AlignCenter, icon_);
-      x += 30;
-    }
-    p.setPen(isChecked() ? c.accent : c.text);
-    p.setFont(font());
-    const int room = std::min(kMaxText, width() - x - 12);
-    p.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(text(), Qt::ElideRight, room));
-  }
-
- private:
-  std::optional<profile::ContactKind> kind_;
-  QString icon_;
-};
-
-// The photo at 16:9, cropped to fill, with a round dark remove button.
-class PhotoPreview final : public QWidget {
- public:
-  PhotoPreview(std::optional<QString> file, std::optional<QString> url, std::function<void()> onTap,
-               std::function<void()> onRemove)
-      : onTap_(std::move(onTap)) {
-    setObjectName(QStringLiteral("meetupPhotoPreview"));
-    setCursor(Qt::PointingHandCursor);
-    if (url && !file) {
-      auto* image = new core::DorvNetworkImage(*url, this);
-      image->setFit(core::ImageFit::cover);
-      image->setAttribute(Qt::WA_TransparentForMouseEvents);
-      network_ = image;
-    }
-    remove_ = new QPushButton(QStringLiteral("close"), this);
-    remove_->setObjectName(QStringLiteral("meetupPhotoRemove"));
-    remove_->setFont(core::materialIconFont(18));
-    remove_->setFixedSize(32, 32);
-    remove_->setCursor(Qt::PointingHandCursor);
-    remove_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgba(0,0,0,150); border: none; border-radius: 16px; }"));
-    connect(remove_, &QPushButton::clicked, this, [onRemove = std::move(onRemove)] { onRemove(); });
-    core::onLanguageChange(remove_, [this] {
-      remove_->setToolTip(core::l10nOf(remove_).profileRemovePhoto());
-      remove_->setAccessibleName(core::l10nOf(remove_).profileRemovePhoto());
-    });
-    if (file) platform::async::detach(load(*file, lifetime_.token()));
-  }
-  ~PhotoPreview() override { lifetime_.end(); }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override { return w * 9 / 16; }
-  QSize sizeHint() const override { return {320, 180}; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (network_) network_->setGeometry(rect());
-    remove_->move(width() - remove_->width() - 8, 8);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 16, 16);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
-  }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), core::AppColorsX::col(this).border);
-    if (!image_.isNull()) core::paintImageFitted(p, QRectF(rect()), image_, core::ImageFit::cover);
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
-  }
-
- private:
-  platform::async::Task<void> load(QString path, platform::async::AliveToken alive) {
-    QImage image = co_await core::fileImage(path, 1200);
-    if (!alive) co_return;
-    image_ = image;
-    update();
-  }
-  std::function<void()> onTap_;
-  QWidget* network_ = nullptr;
-  QPushButton* remove_;
-  QImage image_;
-  platform::async::LifetimeGuard lifetime_;
-};
 
 QWidget* section(const QString& name, core::LocalizedText label, core::LocalizedText subtitle = {}) {
   return core::sectionHeading(name, std::move(label), std::move(subtitle));
@@ -449,6 +198,53 @@ void MeetupEditorScreen::buildForm() {
   QVBoxLayout* column = frame->column();
 
   // 1. The category.
+  categorySection(column);
+  // 2. The place.
+  placeSection(column);
+  // 3. The day and the time.
+  whenSection(column);
+  // 4. Who sees it.
+  whoSection(column);
+  // 5. The contacts.
+  column->addWidget(section(
+      QStringLiteral("meetupContactSection"), [](const l10n::AppLocalizations& l) { return l.meetupContact(); },
+      [](const l10n::AppLocalizations& l) { return l.meetupContactHint(); }));
+  contacts_ = new QWidget;
+  contacts_->setObjectName(QStringLiteral("meetupContacts"));
+  new QVBoxLayout(contacts_);
+  contacts_->layout()->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(contacts_);
+
+  // 6. The details.
+  detailsSection(column);
+  // 7. The photo.
+  photo_ = new QWidget;
+  photo_->setObjectName(QStringLiteral("meetupPhoto"));
+  new QVBoxLayout(photo_);
+  photo_->layout()->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(photo_);
+
+  // 8. Publish.
+  publish_ = new QPushButton;
+  publish_->setObjectName(QStringLiteral("meetupPublish"));
+  publish_->setCursor(Qt::PointingHandCursor);
+  publish_->setMinimumHeight(54);
+  connect(publish_, &QPushButton::clicked, this, [this] { save(); });
+  // While saving, a small white ring stands in for the label.
+  auto* ring = new core::CircularProgressIndicator(20, 2.5, Qt::white, publish_);
+  ring->setObjectName(QStringLiteral("meetupPublishProgress"));
+  ring->hide();
+  column->addSpacing(8);
+  column->addWidget(publish_);
+  core::onLanguageChange(publish_, [this] { syncForm(); });
+
+  form_ = frame;
+  pages_->showBody(QStringLiteral("form"), frame);
+  syncPhoto();
+}
+
+// The category: a pill each.
+void MeetupEditorScreen::categorySection(QVBoxLayout* column) {
   column->addWidget(
       section(QStringLiteral("meetupWhatSection"), [](const l10n::AppLocalizations& l) { return l.meetupWhat(); }));
   auto* pills = new QWidget;
@@ -465,8 +261,10 @@ void MeetupEditorScreen::buildForm() {
     pills_.append(pill);
   }
   column->addWidget(pills);
+}
 
-  // 2. The place.
+// The place: typed, or a wall picked.
+void MeetupEditorScreen::placeSection(QVBoxLayout* column) {
   column->addWidget(
       section(QStringLiteral("meetupPlaceSection"), [](const l10n::AppLocalizations& l) { return l.meetupPlace(); }));
   place_ = new core::DorvTextField;
@@ -487,8 +285,10 @@ void MeetupEditorScreen::buildForm() {
                          [pickWallButton] { pickWallButton->setText(core::l10nOf(pickWallButton).meetupPickWall()); });
   connect(pickWallButton, &QPushButton::clicked, this, [this] { platform::async::detach(pickWall()); });
   column->addWidget(pickWallButton, 0, Qt::AlignLeft);
+}
 
-  // 3. The day and the time.
+// The day and the time, and what is wrong with them.
+void MeetupEditorScreen::whenSection(QVBoxLayout* column) {
   column->addWidget(section(
       QStringLiteral("meetupWhenSection"), [](const l10n::AppLocalizations& l) { return l.meetupWhen(); },
       [](const l10n::AppLocalizations& l) { return l.meetupTimeOptional(); }));
@@ -511,8 +311,10 @@ void MeetupEditorScreen::buildForm() {
       QStringLiteral("QLabel { color: %1; font-size: 13px; }").arg(QColor::fromRgba(kMeetupErrorRed).name()));
   dateError_->hide();
   column->addWidget(dateError_);
+}
 
-  // 4. Who sees it.
+// Who sees it: everybody or friends only.
+void MeetupEditorScreen::whoSection(QVBoxLayout* column) {
   column->addWidget(
       section(QStringLiteral("meetupWhoSection"), [](const l10n::AppLocalizations& l) { return l.meetupWho(); }));
   visibility_ = new platform::ui::SegmentedButtons;
@@ -537,18 +339,10 @@ void MeetupEditorScreen::buildForm() {
   friendsNote_->setObjectName(QStringLiteral("meetupFriendsNote"));
   friendsNote_->setWordWrap(true);
   column->addWidget(friendsNote_);
+}
 
-  // 5. The contacts.
-  column->addWidget(section(
-      QStringLiteral("meetupContactSection"), [](const l10n::AppLocalizations& l) { return l.meetupContact(); },
-      [](const l10n::AppLocalizations& l) { return l.meetupContactHint(); }));
-  contacts_ = new QWidget;
-  contacts_->setObjectName(QStringLiteral("meetupContacts"));
-  new QVBoxLayout(contacts_);
-  contacts_->layout()->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(contacts_);
-
-  // 6. The details.
+// The details: the text and its counter.
+void MeetupEditorScreen::detailsSection(QVBoxLayout* column) {
   column->addWidget(
       section(QStringLiteral("meetupTextSection"), [](const l10n::AppLocalizations& l) { return l.meetupText(); }));
   text_ = new core::DorvTextArea;
@@ -576,31 +370,6 @@ void MeetupEditorScreen::buildForm() {
   counter_->setObjectName(QStringLiteral("meetupTextCounter"));
   counter_->setAlignment(Qt::AlignRight);
   column->addWidget(counter_);
-
-  // 7. The photo.
-  photo_ = new QWidget;
-  photo_->setObjectName(QStringLiteral("meetupPhoto"));
-  new QVBoxLayout(photo_);
-  photo_->layout()->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(photo_);
-
-  // 8. Publish.
-  publish_ = new QPushButton;
-  publish_->setObjectName(QStringLiteral("meetupPublish"));
-  publish_->setCursor(Qt::PointingHandCursor);
-  publish_->setMinimumHeight(54);
-  connect(publish_, &QPushButton::clicked, this, [this] { save(); });
-  // While saving, a small white ring stands in for the label.
-  auto* ring = new core::CircularProgressIndicator(20, 2.5, Qt::white, publish_);
-  ring->setObjectName(QStringLiteral("meetupPublishProgress"));
-  ring->hide();
-  column->addSpacing(8);
-  column->addWidget(publish_);
-  core::onLanguageChange(publish_, [this] { syncForm(); });
-
-  form_ = frame;
-  pages_->showBody(QStringLiteral("form"), frame);
-  syncPhoto();
 }
 
 void MeetupEditorScreen::syncForm() {
@@ -777,25 +546,13 @@ platform::async::Task<void> MeetupEditorScreen::pickWall() {
 platform::async::Task<void> MeetupEditorScreen::pickDate() {
   const platform::async::AliveToken alive = lifetime_.token();
   const QDateTime now = platform::async::defaultScheduler().now();
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("meetupDateDialog"));
-  auto* picker = new platform::ui::DatePicker(model_.firstDay(now), model_.lastDay(now), model_.initialPickerDay(now));
-  picker->setObjectName(QStringLiteral("meetupDateWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                             QVariant(), QStringLiteral("meetupDateCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("meetupDateOk")));
-  layout->addLayout(buttons);
-  auto chosen = std::make_shared<QDate>(picker->date());
-  QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
+  platform::async::Task<std::optional<QDate>> picking =
+      core::pickDateDialog(this, {.name = QStringLiteral("meetupDate"),
+                                  .first = model_.firstDay(now),
+                                  .last = model_.lastDay(now),
+                                  .initial = model_.initialPickerDay(now)});
+  const std::optional<QDate> chosen = co_await picking;
+  if (!alive || !chosen) co_return;
   model_.pickDay(QDateTime(*chosen, QTime(0, 0)));
   syncForm();
 }
@@ -803,25 +560,10 @@ platform::async::Task<void> MeetupEditorScreen::pickDate() {
 platform::async::Task<void> MeetupEditorScreen::pickTime() {
   const platform::async::AliveToken alive = lifetime_.token();
   const int initial = model_.initialPickerTime();
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("meetupTimeDialog"));
-  auto* picker = new platform::ui::TimePicker(QTime(initial / 60, initial % 60));
-  picker->setObjectName(QStringLiteral("meetupTimeWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                             QVariant(), QStringLiteral("meetupTimeCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("meetupTimeOk")));
-  layout->addLayout(buttons);
-  auto chosen = std::make_shared<QTime>(QTime(initial / 60, initial % 60));
-  QObject::connect(picker, &platform::ui::TimePicker::timeChanged, picker, [chosen](QTime t) { *chosen = t; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
+  platform::async::Task<std::optional<QTime>> picking =
+      core::pickTimeDialog(this, {.name = QStringLiteral("meetupTime"), .initial = QTime(initial / 60, initial % 60)});
+  const std::optional<QTime> chosen = co_await picking;
+  if (!alive || !chosen) co_return;
   model_.pickTime(chosen->hour() * 60 + chosen->minute());
   syncForm();
 }

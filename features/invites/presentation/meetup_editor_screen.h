@@ -57,6 +57,12 @@ class MeetupEditorScreen final : public platform::state::ConsumerWidget {
  private:
   void showShell(const QString& state, QWidget* body);
   void buildForm();
+  // The form's sections, top to bottom.
+  void categorySection(QVBoxLayout* column);
+  void placeSection(QVBoxLayout* column);
+  void whenSection(QVBoxLayout* column);
+  void whoSection(QVBoxLayout* column);
+  void detailsSection(QVBoxLayout* column);
   void syncForm();
   void syncContacts();
   void syncPhoto();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/localization/app_localizations_x.h"
 #include "core/utils/server_clock.h"
 #include "core/widgets/confirm_dialogs.h"
 #include "features/competitions/presentation/organizer/comp_duplicate.h"
@@ -25,6 +26,7 @@
 #include "l10n/app_localizations_delegate.h"
 #include "platform/docdb/write.h"
 #include "platform/router/router.h"
+#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/note_host.h"
 #include "platform/ui/overlay_layer.h"
 #include "platform/ui/tab_bar.h"
@@ -159,6 +161,70 @@ TEST_F(OrganizerConsoleTest, TheWizardSavesAsItGoesAndFinishesIntoTheConsole) {
   EXPECT_EQ(window.router()->location(), "/comp-panel/" + id);
   EXPECT_FALSE(doc("competitions/" + id)->contains("draft"));
   EXPECT_TRUE(doc("competitions/" + id)->value("isHiddenFromWalls").toBool()) << "finishing does not publish";
+}
+
+// The start is chosen on the day wheels, then on the time wheels; cancelling either keeps the
+// start that was there.
+TEST_F(OrganizerConsoleTest, TheWizardsStartIsChosenOnTheDayAndThenTheTimeWheels) {
+  const QString uid = signInAs("Olga", "olga@example.org");
+  makeRole(uid);
+  test::ProgramWindow window(*this, "/comp-panel/create", 420);
+  settleUi();
+  auto* wizard = window.find<CreateCompWizardScreen>("createCompWizardScreen");
+  ASSERT_NE(wizard, nullptr);
+  type(window.find<QLineEdit>("compNameField"), "Spring Open");
+  advanceUi(700ms);
+  ASSERT_TRUE(wizard->controller()->compId().has_value());
+  const QString id = *wizard->controller()->compId();
+  ASSERT_TRUE(window.press("compWizardPrimary"));
+  settleUi();
+  ASSERT_TRUE(window.press("compWizardPrimary"));
+  settleUi();
+  ASSERT_EQ(wizard->controller()->step(), 2);
+  ASSERT_TRUE(window.press("compStartSwitch"));
+  settleUi();
+  const QDateTime now = fake_.now().toLocalTime();
+  const QDate day = now.date().addDays(3);
+
+  ASSERT_TRUE(window.press("compStartBox"));
+  settleUi();
+  auto* date = window.find<platform::ui::DatePicker>("compStartDateWheels");
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->date(), now.date()) << "no start yet: the wheels open at today";
+  EXPECT_EQ(date->firstDate(), now.date().addDays(-1));
+  EXPECT_EQ(date->lastDate(), now.date().addDays(365));
+  date->setDate(day);
+  ASSERT_TRUE(window.press("compStartDateOk"));
+  settleUi();
+  auto* time = window.find<platform::ui::TimePicker>("compStartTimeWheels");
+  ASSERT_NE(time, nullptr);
+  time->setTime(QTime(18, 45));
+  ASSERT_TRUE(window.press("compStartTimeOk"));
+  advanceUi(700ms);
+  ASSERT_TRUE(wizard->controller()->startAt().has_value());
+  EXPECT_EQ(*wizard->controller()->startAt(), QDateTime(day, QTime(18, 45)));
+  EXPECT_EQ(labelText(window, "compStartText"), core::shortDateTime(wizard, QDateTime(day, QTime(18, 45))));
+  EXPECT_EQ(doc("competitions/" + id)->value("scheduledStartAt").toTimestamp().toDateTime().toLocalTime(),
+            QDateTime(day, QTime(18, 45)));
+
+  // Cancelled on the day, and then on the time: the start stays.
+  for (const char* cancel : {"compStartDateCancel", "compStartTimeCancel"}) {
+    ASSERT_TRUE(window.press("compStartBox"));
+    settleUi();
+    date = window.find<platform::ui::DatePicker>("compStartDateWheels");
+    ASSERT_NE(date, nullptr) << cancel;
+    EXPECT_EQ(date->date(), day) << "the wheels open at the chosen start";
+    date->setDate(day.addDays(1));
+    if (std::string(cancel) == "compStartTimeCancel") {
+      ASSERT_TRUE(window.press("compStartDateOk"));
+      settleUi();
+      ASSERT_NE(window.find<platform::ui::TimePicker>("compStartTimeWheels"), nullptr);
+    }
+    ASSERT_TRUE(window.press(QString::fromLatin1(cancel)));
+    advanceUi(700ms);
+    EXPECT_EQ(window.find("compStartTimeWheels"), nullptr) << cancel << ": no dialog is left open";
+    EXPECT_EQ(wizard->controller()->startAt(), std::optional<QDateTime>(QDateTime(day, QTime(18, 45)))) << cancel;
+  }
 }
 
 // The name and the place stop where the rules do: typing on still saves the draft.

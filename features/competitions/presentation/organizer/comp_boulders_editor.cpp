@@ -336,6 +336,33 @@ QWidget* CompBouldersEditor::buildRow(int index) {
   row->addWidget(new BoulderPositionBadge(index + 1));
   row->addSpacing(10);
 
+  row->addLayout(rowTexts(boulder), 1);
+
+  auto* edit = boulderRowAction(QStringLiteral("edit"), c.textSecondary, l.edit(), QStringLiteral("compBoulderEdit"));
+  connect(edit, &QAbstractButton::clicked, this, [this, alive, boulder] {
+    if (alive) platform::async::detach(openSheet(0, boulder));
+  });
+  row->addWidget(edit);
+  auto* remove = boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(kCompRed), l.deleteItem(),
+                                  QStringLiteral("compBoulderDelete"));
+  connect(remove, &QAbstractButton::clicked, this, [this, alive, id = boulder.id] {
+    if (!alive) return;
+    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
+    if (!container) return;
+    platform::async::detach(container->read(competitionRepositoryProvider)->deleteBoulder(comp_.id, id));
+  });
+  row->addWidget(remove);
+
+  auto* card = new core::DorvCard(content);
+  card->setObjectName(QStringLiteral("compBoulderRow_") + boulder.id);
+  card->setPadding(QMargins(10, 10, 6, 10));
+  card->setMargin(QMargins(embedded_ ? 0 : kListConsoleSide, 0, embedded_ ? 0 : kListConsoleSide, kListRowGap));
+  return card;
+}
+
+// The boulder's name, whether it is unfinished, and its facts.
+QVBoxLayout* CompBouldersEditor::rowTexts(const CompetitionBoulder& boulder) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(0);
@@ -366,6 +393,13 @@ QWidget* CompBouldersEditor::buildRow(int index) {
     texts->addWidget(unfinished);
   }
   texts->addSpacing(2);
+  texts->addLayout(rowFacts(boulder));
+  return texts;
+}
+
+// The grade, the number of photos and whether it is placed on the map.
+QHBoxLayout* CompBouldersEditor::rowFacts(const CompetitionBoulder& boulder) {
+  const core::AppColors& c = core::AppColorsX::col(this);
   auto* facts = new QHBoxLayout;
   facts->setContentsMargins(0, 0, 0, 0);
   facts->setSpacing(0);
@@ -393,29 +427,7 @@ QWidget* CompBouldersEditor::buildRow(int index) {
     facts->addWidget(place);
   }
   facts->addStretch(1);
-  texts->addLayout(facts);
-  row->addLayout(texts, 1);
-
-  auto* edit = boulderRowAction(QStringLiteral("edit"), c.textSecondary, l.edit(), QStringLiteral("compBoulderEdit"));
-  connect(edit, &QAbstractButton::clicked, this, [this, alive, boulder] {
-    if (alive) platform::async::detach(openSheet(0, boulder));
-  });
-  row->addWidget(edit);
-  auto* remove = boulderRowAction(QStringLiteral("delete_outline"), QColor::fromRgba(kCompRed), l.deleteItem(),
-                                  QStringLiteral("compBoulderDelete"));
-  connect(remove, &QAbstractButton::clicked, this, [this, alive, id = boulder.id] {
-    if (!alive) return;
-    platform::state::ProviderContainer* container = platform::state::ProviderScope::containerOf(this);
-    if (!container) return;
-    platform::async::detach(container->read(competitionRepositoryProvider)->deleteBoulder(comp_.id, id));
-  });
-  row->addWidget(remove);
-
-  auto* card = new core::DorvCard(content);
-  card->setObjectName(QStringLiteral("compBoulderRow_") + boulder.id);
-  card->setPadding(QMargins(10, 10, 6, 10));
-  card->setMargin(QMargins(embedded_ ? 0 : kListConsoleSide, 0, embedded_ ? 0 : kListConsoleSide, kListRowGap));
-  return card;
+  return facts;
 }
 
 void CompBouldersEditor::dropped(int from, int to) {

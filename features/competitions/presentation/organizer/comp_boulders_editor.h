@@ -19,6 +19,7 @@
 #include "platform/async/task.h"
 #include "platform/state/consumer_widget.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -60,6 +61,8 @@ class CompBouldersEditor final : public platform::state::ConsumerWidget {
 
  private:
   QWidget* buildRow(int index);
+  QVBoxLayout* rowTexts(const CompetitionBoulder& boulder);
+  QHBoxLayout* rowFacts(const CompetitionBoulder& boulder);
   void dropped(int from, int to);
   void fitEmbeddedHeight();
   void placeFab();

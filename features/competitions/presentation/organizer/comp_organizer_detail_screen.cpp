@@ -356,31 +356,7 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
       wallName = *found ? (*found)->name : QString();
   }
 
-  const QString cover = comp_.photoUrl.value_or(QString());
-  if (cover != shownCover_) {
-    shownCover_ = cover;
-    while (QLayoutItem* item = cover_->layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
-    if (!cover.isEmpty()) {
-      const auto placeholder = [] {
-        auto* box = new QWidget;
-        box->setAutoFillBackground(true);
-        core::onThemeChange(box, [box] {
-          QPalette p = box->palette();
-          p.setColor(QPalette::Window, core::AppColorsX::col(box).border);
-          box->setPalette(p);
-        });
-        return box;
-      };
-      auto* image = new core::DorvCachedImage(cover, placeholder, placeholder);
-      image->setObjectName(QStringLiteral("compInfoCoverImage"));
-      cover_->layout()->addWidget(image);
-      cover_->setFixedHeight(std::max(120, (width() - 32) * 9 / 16));
-    }
-    cover_->setVisible(!cover.isEmpty());
-  }
+  showCover(comp_.photoUrl.value_or(QString()));
 
   struct Row {
     QString label;
@@ -414,17 +390,7 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
   }
   for (int i = 0; i < rows.size(); ++i) {
     if (i == organizerIndex) {
-      auto* value = new QWidget;
-      auto* row = new QHBoxLayout(value);
-      row->setContentsMargins(0, 0, 0, 0);
-      row->setSpacing(6);
-      QLabel* name = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
-      name->setObjectName(QStringLiteral("compInfoOrganizerName"));
-      name->setText(name->fontMetrics().elidedText(rows[i].value, Qt::ElideRight, 420));
-      name->setToolTip(rows[i].value);
-      row->addWidget(name, 0);
-      if (tier) row->addWidget(new core::SupportTierBadge(*tier, 14));
-      row->addStretch(1);
+      QWidget* value = organizerValue(rows[i].value, tier);
       auto* line = new InfoLine(rows[i].label, value);
       line->setObjectName(QStringLiteral("compInfoLine_%1").arg(i));
       lines_->addWidget(line);
@@ -435,6 +401,50 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
     lines_->addWidget(line);
   }
   lines_->addWidget(new CompPasswordRow(comp_.id));
+}
+
+// The cover above the lines, made again only when its address changes.
+void InfoTab::showCover(const QString& cover) {
+  if (cover != shownCover_) {
+    shownCover_ = cover;
+    while (QLayoutItem* item = cover_->layout()->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    if (!cover.isEmpty()) {
+      const auto placeholder = [] {
+        auto* box = new QWidget;
+        box->setAutoFillBackground(true);
+        core::onThemeChange(box, [box] {
+          QPalette p = box->palette();
+          p.setColor(QPalette::Window, core::AppColorsX::col(box).border);
+          box->setPalette(p);
+        });
+        return box;
+      };
+      auto* image = new core::DorvCachedImage(cover, placeholder, placeholder);
+      image->setObjectName(QStringLiteral("compInfoCoverImage"));
+      cover_->layout()->addWidget(image);
+      cover_->setFixedHeight(std::max(120, (width() - 32) * 9 / 16));
+    }
+    cover_->setVisible(!cover.isEmpty());
+  }
+}
+
+// The organizer's name, cut to fit, with the badge of their support tier.
+QWidget* InfoTab::organizerValue(const QString& text, const std::optional<core::SupportTier>& tier) {
+  auto* value = new QWidget;
+  auto* row = new QHBoxLayout(value);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  QLabel* name = core::themedLabel(13, QFont::DemiBold, &core::AppColors::text);
+  name->setObjectName(QStringLiteral("compInfoOrganizerName"));
+  name->setText(name->fontMetrics().elidedText(text, Qt::ElideRight, 420));
+  name->setToolTip(text);
+  row->addWidget(name, 0);
+  if (tier) row->addWidget(new core::SupportTierBadge(*tier, 14));
+  row->addStretch(1);
+  return value;
 }
 
 // ----- the console

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "core/support/support_tiers.h"
 #include "features/competitions/domain/competition_entity.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -113,6 +116,8 @@ class InfoTab final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
 
  private:
+  void showCover(const QString& cover);
+  QWidget* organizerValue(const QString& text, const std::optional<core::SupportTier>& tier);
   CompetitionEntity comp_;
   QWidget* cover_;
   QVBoxLayout* lines_;

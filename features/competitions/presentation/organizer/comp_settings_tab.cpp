@@ -16,9 +16,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
 #include "core/widgets/adaptive.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/badges.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -37,7 +36,6 @@
 #include "l10n/app_localizations.h"
 #include "platform/device/image_picker.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/icon.h"
 #include "platform/ui/scroll_view.h"
@@ -75,6 +73,20 @@ core::DorvCard* settingsCard(QWidget* content) {
 }
 
 bool sameSettingsValue(const std::optional<qint64>& a, const std::optional<qint64>& b) { return a == b; }
+
+// Writes `fields` into the competition's document; a refusal is shown over `owner` while it is open.
+Task<void> patchCompetition(QWidget* owner, platform::state::ProviderContainer* container, AliveToken alive,
+                            QString compId, Map fields) {
+  if (!container) co_return;
+  const std::shared_ptr<CompetitionRepository> repository = container->read(competitionRepositoryProvider);
+  std::exception_ptr failure;
+  try {
+    co_await repository->patch(compId, fields);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure && alive) core::showDorvNote(owner, core::saveErrorText(owner, failure), {.error = true});
+}
 
 }  // namespace
 
@@ -312,67 +324,25 @@ Task<void> CompScheduleCard::pickStart() {
   const QDateTime now = platform::async::defaultScheduler().now().toLocalTime();
   const QDateTime proposed = proposedStart(comp_.scheduledStartAt, now);
   const QDate opened = proposed < now ? now.date() : proposed.date();
-  QDate day;
-  {
-    QBoxLayout* layout = nullptr;
-    QWidget* content = core::dialogColumn(this, &layout);
-    content->setObjectName(QStringLiteral("compScheduleDateDialog"));
-    auto* picker =
-        new platform::ui::DatePicker(QDate(now.date().year() - 1, 1, 1), QDate(now.date().year() + 3, 1, 1), opened);
-    picker->setObjectName(QStringLiteral("compScheduleDateWheels"));
-    layout->addWidget(picker);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(
-        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
-                               QVariant(), QStringLiteral("compScheduleDateCancel")));
-    buttons->addWidget(
-        core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                               QVariant(true), QStringLiteral("compScheduleDateOk")));
-    layout->addLayout(buttons);
-    auto chosen = std::make_shared<QDate>(picker->date());
-    connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-    const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-    if (!alive || !answer || !answer->toBool()) co_return;
-    day = *chosen;
-  }
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("compScheduleTimeDialog"));
-  auto* picker = new platform::ui::TimePicker(QTime(proposed.time().hour(), proposed.time().minute()));
-  picker->setObjectName(QStringLiteral("compScheduleTimeWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& t) { return t.commonCancelLabel(); }),
-                             QVariant(), QStringLiteral("compScheduleTimeCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compScheduleTimeOk")));
-  layout->addLayout(buttons);
-  auto time = std::make_shared<QTime>(picker->time());
-  connect(picker, &platform::ui::TimePicker::timeChanged, picker, [time](QTime t) { *time = t; });
-  const std::optional<QVariant> answer = co_await core::awaitCompletion(core::showAppDialog(this, content));
-  if (!alive || !answer || !answer->toBool()) co_return;
-  const QDateTime start(day, QTime(time->hour(), time->minute()), Qt::LocalTime);
+  Task<std::optional<QDate>> pickingDay = core::pickDateDialog(this, {.name = QStringLiteral("compScheduleDate"),
+                                                                      .first = QDate(now.date().year() - 1, 1, 1),
+                                                                      .last = QDate(now.date().year() + 3, 1, 1),
+                                                                      .initial = opened});
+  const std::optional<QDate> day = co_await pickingDay;
+  if (!alive || !day) co_return;
+  Task<std::optional<QTime>> pickingTime =
+      core::pickTimeDialog(this, {.name = QStringLiteral("compScheduleTime"), .initial = proposed.time()});
+  const std::optional<QTime> time = co_await pickingTime;
+  if (!alive || !time) co_return;
+  const QDateTime start(*day, *time, Qt::LocalTime);
   Map fields;
   fields.insert(QStringLiteral("scheduledStartAt"), Value(platform::docdb::Timestamp::fromDateTime(start)));
   co_await patch(std::move(fields));
 }
 
 Task<void> CompScheduleCard::patch(Map fields) {
-  platform::state::ProviderContainer* c = widgetRef().container();
-  if (!c) co_return;
-  const AliveToken alive = lifetime_.token();
-  const std::shared_ptr<CompetitionRepository> repository = c->read(competitionRepositoryProvider);
-  std::exception_ptr failure;
-  try {
-    co_await repository->patch(comp_.id, fields);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && alive) core::showDorvNote(this, core::saveErrorText(this, failure), {.error = true});
+  Task<void> writing = patchCompetition(this, widgetRef().container(), lifetime_.token(), comp_.id, std::move(fields));
+  co_await writing;
 }
 
 // ----- CompSettingsTab
@@ -392,14 +362,49 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   outer->addWidget(scroll);
   new core::SidePadding(pageWidget, page_, kCompContentMaxWidth);
 
-  auto addSection = [this] {
-    auto* s = new Section(QString());
-    sections_ << s;
-    page_->addWidget(s);
-    return s;
-  };
   // 1. the basics
   addSection();
+  page_->addWidget(settingsCard(basicsBox()));
+
+  // 2. for climbers
+  addSection();
+  visibilitySlot_ = new CompVisibilityBar(comp_);
+  page_->addWidget(visibilitySlot_);
+  page_->addWidget(settingsCard(switchesBox()));
+  page_->addWidget(settingsCard(passwordBox()));
+
+  // 3. running
+  addSection();
+  schedule_ = new CompScheduleCard(comp_);
+  page_->addWidget(settingsCard(schedule_));
+  auto* runBox = new QWidget;
+  runBox->setObjectName(QStringLiteral("compSettingsRunCard"));
+  runCard_ = new QVBoxLayout(runBox);
+  runCard_->setContentsMargins(0, 0, 0, 0);
+  runCardBox_ = settingsCard(runBox);
+  runCardBox_->hide();
+  page_->addWidget(runCardBox_);
+
+  // 4. deleting
+  page_->addWidget(dangerZone());
+  dangerSection_->hide();
+  page_->addStretch(1);
+
+  core::onLanguageChange(this, [this] { showValues(); });
+  core::onThemeChange(this, [this] {
+    for (const SwitchRow& s : switches_) core::AppTheme::at(this).applySwitchColours(s.toggle);
+    showValues();
+  });
+}
+
+void CompSettingsTab::addSection() {
+  auto* s = new Section(QString());
+  sections_ << s;
+  page_->addWidget(s);
+}
+
+// The name, the place, the cover and the map.
+QWidget* CompSettingsTab::basicsBox() {
   auto* basics = new QWidget;
   auto* basicsColumn = new QVBoxLayout(basics);
   basicsColumn->setContentsMargins(0, 0, 0, 0);
@@ -423,12 +428,11 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   map_ = new ImageRow(QStringLiteral("compSettingsMap"));
   basicsColumn->addWidget(cover_);
   basicsColumn->addWidget(map_);
-  page_->addWidget(settingsCard(basics));
+  return basics;
+}
 
-  // 2. for climbers
-  addSection();
-  visibilitySlot_ = new CompVisibilityBar(comp_);
-  page_->addWidget(visibilitySlot_);
+// What climbers are shown: a switch each, the leaderboard's with its freeze chooser.
+QWidget* CompSettingsTab::switchesBox() {
   auto* switches = new QWidget;
   auto* switchColumn = new QVBoxLayout(switches);
   switchColumn->setContentsMargins(0, 0, 0, 0);
@@ -457,36 +461,42 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
     row->addWidget(s.toggle, 0, Qt::AlignVCenter);
     switchColumn->addWidget(s.row);
     switches_ << s;
-    if (field == QStringLiteral("showLiveLeaderboard")) {
-      freeze_ = new QWidget;
-      freeze_->setObjectName(QStringLiteral("compSettingsFreeze"));
-      auto* freezeColumn = new QVBoxLayout(freeze_);
-      freezeColumn->setContentsMargins(0, 0, 0, 0);
-      auto* titleRow = new QHBoxLayout;
-      freezeTitle_ = settingsLabel(13, QFont::DemiBold, &core::AppColors::textSecondary);
-      titleRow->addWidget(freezeTitle_);
-      titleRow->addStretch(1);
-      freezeColumn->addLayout(titleRow);
-      auto* chips = new platform::ui::FlowLayout(nullptr, 8, 8);
-      for (const qint64 minutes : kSettingsFreezeChoices) {
-        auto* chip = new core::DorvChip(QString());
-        chip->setObjectName(QStringLiteral("compSettingsFreeze_%1").arg(minutes));
-        connect(chip, &QPushButton::clicked, this, [this, minutes] {
-          platform::async::detach(patch(
-              {{QStringLiteral("leaderboardFreezeMinutes"), minutes == 0 ? Value::deleteField() : Value(minutes)}}));
-          showValues();
-        });
-        chips->addWidget(chip);
-        freezeChips_ << chip;
-      }
-      freezeColumn->addLayout(chips);
-      switchColumn->addWidget(freeze_);
-    }
+    if (field == QStringLiteral("showLiveLeaderboard")) switchColumn->addWidget(freezeChooser());
   }
-  page_->addWidget(settingsCard(switches));
+  return switches;
+}
 
-  auto* passwordBox = new QWidget;
-  auto* passwordColumn = new QVBoxLayout(passwordBox);
+// How long before the end the leaderboard stops changing.
+QWidget* CompSettingsTab::freezeChooser() {
+  freeze_ = new QWidget;
+  freeze_->setObjectName(QStringLiteral("compSettingsFreeze"));
+  auto* freezeColumn = new QVBoxLayout(freeze_);
+  freezeColumn->setContentsMargins(0, 0, 0, 0);
+  auto* titleRow = new QHBoxLayout;
+  freezeTitle_ = settingsLabel(13, QFont::DemiBold, &core::AppColors::textSecondary);
+  titleRow->addWidget(freezeTitle_);
+  titleRow->addStretch(1);
+  freezeColumn->addLayout(titleRow);
+  auto* chips = new platform::ui::FlowLayout(nullptr, 8, 8);
+  for (const qint64 minutes : kSettingsFreezeChoices) {
+    auto* chip = new core::DorvChip(QString());
+    chip->setObjectName(QStringLiteral("compSettingsFreeze_%1").arg(minutes));
+    connect(chip, &QPushButton::clicked, this, [this, minutes] {
+      platform::async::detach(
+          patch({{QStringLiteral("leaderboardFreezeMinutes"), minutes == 0 ? Value::deleteField() : Value(minutes)}}));
+      showValues();
+    });
+    chips->addWidget(chip);
+    freezeChips_ << chip;
+  }
+  freezeColumn->addLayout(chips);
+  return freeze_;
+}
+
+// The password climbers enter to join.
+QWidget* CompSettingsTab::passwordBox() {
+  auto* box = new QWidget;
+  auto* passwordColumn = new QVBoxLayout(box);
   passwordColumn->setContentsMargins(0, 0, 0, 0);
   passwordColumn->addWidget(new CompPasswordRow(comp_.id));
   auto* passwordRow = new QHBoxLayout;
@@ -512,21 +522,11 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   connect(savePassword_, &QPushButton::clicked, this, [this] { platform::async::detach(savePassword()); });
   passwordRow->addWidget(savePassword_, 0, Qt::AlignBottom);
   passwordColumn->addLayout(passwordRow);
-  page_->addWidget(settingsCard(passwordBox));
+  return box;
+}
 
-  // 3. running
-  addSection();
-  schedule_ = new CompScheduleCard(comp_);
-  page_->addWidget(settingsCard(schedule_));
-  auto* runBox = new QWidget;
-  runBox->setObjectName(QStringLiteral("compSettingsRunCard"));
-  runCard_ = new QVBoxLayout(runBox);
-  runCard_->setContentsMargins(0, 0, 0, 0);
-  runCardBox_ = settingsCard(runBox);
-  runCardBox_->hide();
-  page_->addWidget(runCardBox_);
-
-  // 4. deleting
+// Deleting the competition, under a section title of its own.
+QWidget* CompSettingsTab::dangerZone() {
   dangerSection_ = new QWidget;
   dangerSection_->setObjectName(QStringLiteral("compSettingsDanger"));
   auto* danger = new QVBoxLayout(dangerSection_);
@@ -544,15 +544,7 @@ CompSettingsTab::CompSettingsTab(CompetitionEntity competition, QWidget* parent)
   });
   deleteColumn->addWidget(delete_);
   danger->addWidget(settingsCard(deleteBox));
-  page_->addWidget(dangerSection_);
-  dangerSection_->hide();
-  page_->addStretch(1);
-
-  core::onLanguageChange(this, [this] { showValues(); });
-  core::onThemeChange(this, [this] {
-    for (const SwitchRow& s : switches_) core::AppTheme::at(this).applySwitchColours(s.toggle);
-    showValues();
-  });
+  return dangerSection_;
 }
 
 CompSettingsTab::~CompSettingsTab() {
@@ -731,17 +723,8 @@ void CompSettingsTab::saveTexts() {
 }
 
 Task<void> CompSettingsTab::patch(Map fields) {
-  platform::state::ProviderContainer* c = widgetRef().container();
-  if (!c) co_return;
-  const AliveToken alive = lifetime_.token();
-  const std::shared_ptr<CompetitionRepository> repository = c->read(competitionRepositoryProvider);
-  std::exception_ptr failure;
-  try {
-    co_await repository->patch(comp_.id, fields);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure && alive) core::showDorvNote(this, core::saveErrorText(this, failure), {.error = true});
+  Task<void> writing = patchCompetition(this, widgetRef().container(), lifetime_.token(), comp_.id, std::move(fields));
+  co_await writing;
 }
 
 Task<void> CompSettingsTab::pickImage(bool cover) {

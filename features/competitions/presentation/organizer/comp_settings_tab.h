@@ -128,6 +128,13 @@ class CompSettingsTab final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
 
  private:
+  // The page's parts, top to bottom.
+  void addSection();
+  QWidget* basicsBox();
+  QWidget* switchesBox();
+  QWidget* freezeChooser();
+  QWidget* passwordBox();
+  QWidget* dangerZone();
   void typed(const QString& key);
   void saveTexts();
   platform::async::Task<void> pickImage(bool cover);

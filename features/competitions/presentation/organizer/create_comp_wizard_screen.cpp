@@ -18,9 +18,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_change.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
@@ -47,31 +46,22 @@
 #include "platform/state/future_provider.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/scroll_view.h"
 
 namespace dorv::competitions {
 
 namespace async = platform::async;
-using SaveState = CreateCompWizardController::SaveState;
 using LocalText = std::function<QString(const l10n::AppLocalizations&)>;
 
 namespace {
 
-constexpr int kDotSide = 28;
 constexpr int kCoverHeight = 180;
 constexpr int kMapHeight = 120;
-const QColor kWizardBlue = QColor::fromRgba(kCompBlue);
-const QColor kWizardRed = QColor::fromRgba(kCompRed);
 const QColor kWizardAmber = QColor::fromRgba(kCompAmber);
 
 // The amber of the missing line: as given on the dark page, deeper on the light one for contrast.
 QColor wizardAmber(const QWidget* w) {
   return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardAmber : QColor::fromRgba(kWizardAmberOnLight);
-}
-
-QColor wizardRed(const QWidget* w) {
-  return core::AppColorsX::col(w).background.lightness() < 128 ? kWizardRed : QColor::fromRgba(kWizardRedOnLight);
 }
 
 QLabel* wizardLabel(const QString& name, int pixels, QFont::Weight weight, QColor core::AppColors::*role) {
@@ -108,99 +98,6 @@ QWidget* wizardCard(QWidget* content) {
   card->setPadding(QMargins(16, 14, 16, 14));
   return card;
 }
-
-// A picture filling its box (or, adaptive, at its own ratio within 0.4..3.0) with a blue border.
-class TilePicture final : public QWidget {
- public:
-  TilePicture(int height, bool adaptive) : height_(height), adaptive_(adaptive) {
-    setMinimumHeight(adaptive ? 60 : height);
-    if (!adaptive) setFixedHeight(height);
-  }
-  ~TilePicture() override { lifetime_.end(); }
-  void load(const QString& file, const QString& url) { async::detach(run(file, url)); }
-  bool hasHeightForWidth() const override { return adaptive_; }
-  int heightForWidth(int width) const override {
-    if (!adaptive_ || image_.isNull()) return height_;
-    const double ratio = std::clamp(double(image_.width()) / std::max(1, image_.height()), 0.4, 3.0);
-    return int(width / ratio);
-  }
-  QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    QPainterPath clip;
-    clip.addRoundedRect(box, 16, 16);
-    p.setClipPath(clip);
-    if (!image_.isNull()) {
-      const QSizeF scaled = QSizeF(image_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-      const QRectF target(box.center().x() - scaled.width() / 2, box.center().y() - scaled.height() / 2, scaled.width(),
-                          scaled.height());
-      p.drawImage(target, image_);
-    } else {
-      p.fillRect(box, core::AppColorsX::col(this).border);
-    }
-    p.setClipping(false);
-    p.setPen(QPen(kWizardBlue, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, 16, 16);
-  }
-
- private:
-  async::Task<void> run(QString file, QString url) {
-    const async::AliveToken alive = lifetime_.token();
-    core::ImageLoader* loader = co_await loader_.resolve(this, alive);
-    if (!alive) co_return;
-    QImage image;
-    try {
-      async::Task<QImage> loading = file.isEmpty() ? loader->load(QUrl(url), 0) : core::fileImage(file);
-      image = co_await loading;
-    } catch (...) {
-      image = QImage();
-    }
-    if (!alive) co_return;
-    image_ = image;
-    updateGeometry();
-    core::relayoutUp(this);
-    update();
-  }
-  int height_;
-  bool adaptive_;
-  QImage image_;
-  core::ViewImageLoader loader_;
-  async::LifetimeGuard lifetime_;
-};
-
-// The empty tile: the icon and a bold "+" on a dashed box.
-class TileEmpty final : public QWidget {
- public:
-  TileEmpty(int height, const QString& icon) {
-    setFixedHeight(height);
-    auto* column = new QVBoxLayout(this);
-    column->setAlignment(Qt::AlignCenter);
-    auto* glyph = new core::MaterialIcon(icon, 32, QColor());
-    column->addWidget(glyph, 0, Qt::AlignHCenter);
-    QLabel* plus = core::themedLabel(20, QFont::Bold, &core::AppColors::textSecondary);
-    plus->setText(QStringLiteral("+"));
-    plus->setAlignment(Qt::AlignCenter);
-    column->addWidget(plus, 0, Qt::AlignHCenter);
-    core::onThemeChange(glyph, [glyph] { glyph->setColor(core::AppColorsX::col(glyph).textSecondary); });
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const core::AppColors c = core::AppColorsX::col(this);
-    p.setBrush(c.card);
-    QPen pen(c.border, 1.5, Qt::DashLine);
-    p.setPen(pen);
-    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
-  }
-};
 
 // Keeps the eye button at the end of the password field.
 class EyePlacer final : public QObject {
@@ -239,148 +136,6 @@ class StartBox final : public core::KeyTapDetector {
 };
 
 }  // namespace
-
-// ----- the save indicator
-
-CompSaveIndicator::CompSaveIndicator(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("compSaveIndicator"));
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 12, 0);
-  row->setSpacing(6);
-  icon_ = new core::MaterialIcon(QStringLiteral("cloud_upload"), 16, QColor());
-  label_ = new QLabel;
-  label_->setObjectName(QStringLiteral("compSaveIndicatorText"));
-  row->addWidget(icon_);
-  row->addWidget(label_);
-  core::onThemeChange(this, [this] { restyle(); });
-  core::onLanguageChange(this, [this] { restyle(); });
-  setState(SaveState::idle);
-}
-
-void CompSaveIndicator::setState(SaveState state) {
-  state_ = state;
-  restyle();
-}
-
-QString CompSaveIndicator::text() const { return isHidden() ? QString() : label_->text(); }
-
-void CompSaveIndicator::restyle() {
-  setVisible(state_ != SaveState::idle);
-  if (state_ == SaveState::idle) return;
-  const l10n::AppLocalizations& l = core::l10nOf(this);
-  const core::AppColors c = core::AppColorsX::col(this);
-  QColor colour = c.textSecondary;
-  QString icon;
-  QString text;
-  switch (state_) {
-    case SaveState::idle:
-      return;
-    case SaveState::saving:
-      icon = QStringLiteral("cloud_upload");
-      text = l.compSaving();
-      break;
-    case SaveState::saved:
-      icon = QStringLiteral("cloud_done");
-      text = l.compDraftSaved();
-      break;
-    case SaveState::failed:
-      icon = QStringLiteral("cloud_off");
-      text = l.compDraftSaveFailed();
-      colour = wizardRed(this);
-      break;
-  }
-  icon_->setText(icon);
-  icon_->setColor(colour);
-  label_->setText(text);
-  QFont f = label_->font();
-  f.setPixelSize(12);
-  label_->setFont(f);
-  QPalette p = label_->palette();
-  p.setColor(QPalette::WindowText, colour);
-  label_->setPalette(p);
-}
-
-// ----- the step markers
-
-CompStepDots::CompStepDots(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("compStepDots"));
-  setFixedHeight(kDotSide + 26);
-  core::onThemeChange(this, [this] { update(); });
-  core::onLanguageChange(this, [this] { update(); });
-}
-
-void CompStepDots::setStep(int step) {
-  step_ = step;
-  update();
-}
-
-void CompStepDots::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const core::AppColors c = core::AppColorsX::col(this);
-  const l10n::AppLocalizations& l = core::l10nOf(this);
-  const QStringList titles{l.compStep1Title(), l.compStep2Title(), l.compStep3Title()};
-  const double slot = width() / 3.0;
-  for (int i = 0; i < 3; ++i) {
-    const QPointF centre(slot * i + slot / 2, kDotSide / 2.0 + 2);
-    const bool reached = i <= step_;
-    if (i < 2) {
-      p.setPen(QPen(i < step_ ? kWizardBlue : c.border, 2));
-      p.drawLine(QPointF(centre.x() + kDotSide / 2.0 + 6, centre.y()),
-                 QPointF(centre.x() + slot - kDotSide / 2.0 - 6, centre.y()));
-    }
-    p.setPen(reached ? Qt::NoPen : QPen(c.border, 1.5));
-    p.setBrush(reached ? kWizardBlue : c.card);
-    p.drawEllipse(centre, kDotSide / 2.0, kDotSide / 2.0);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::Bold);
-    p.setFont(f);
-    p.setPen(reached ? QColor(Qt::white) : c.textSecondary);
-    p.drawText(QRectF(centre.x() - kDotSide / 2.0, centre.y() - kDotSide / 2.0, kDotSide, kDotSide), Qt::AlignCenter,
-               QString::number(i + 1));
-    f.setPixelSize(12);
-    f.setWeight(reached ? QFont::Bold : QFont::Medium);
-    p.setFont(f);
-    p.setPen(reached ? c.text : c.textSecondary);
-    p.drawText(QRectF(slot * i, kDotSide + 6, slot, 18), Qt::AlignHCenter | Qt::AlignTop, titles[i]);
-  }
-}
-
-// ----- the image tile
-
-CompImagePickerTile::CompImagePickerTile(int height, QString icon, bool adaptive, std::function<void()> onTap,
-                                         QWidget* parent)
-    : QWidget(parent), height_(height), icon_(std::move(icon)), adaptive_(adaptive) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* tap = new core::KeyTapDetector(nullptr, std::move(onTap));
-  tap->setCursor(Qt::PointingHandCursor);
-  tap->setRingRadius(16);
-  tap_ = tap;
-  layout->addWidget(tap_);
-  setImage(std::nullopt, std::nullopt);
-}
-
-void CompImagePickerTile::setImage(const std::optional<QString>& file, const std::optional<QString>& url) {
-  const QString f = file.value_or(QString());
-  const QString u = f.isEmpty() ? url.value_or(QString()) : QString();
-  if (built_ && f == shownFile_ && u == shownUrl_) return;
-  built_ = true;
-  shownFile_ = f;
-  shownUrl_ = u;
-  // The detector deletes the child it replaces.
-  auto* tap = static_cast<core::KeyTapDetector*>(tap_);
-  if (f.isEmpty() && u.isEmpty()) {
-    tap->setChild(new TileEmpty(height_, icon_));
-  } else {
-    auto* picture = new TilePicture(height_, adaptive_);
-    picture->setObjectName(objectName() + QStringLiteral("Picture"));
-    picture->load(f, u);
-    tap->setChild(picture);
-  }
-  core::relayoutUp(this);
-}
 
 // ----- the page
 
@@ -461,6 +216,15 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
+  wallSection(column);
+  coverSection(column);
+  mapSection(column);
+  textSection(column);
+  return body;
+}
+
+// The wall the competition is on: the picker, or the linked wall with a way to unlink it.
+void CreateCompWizardScreen::wallSection(QVBoxLayout* column) {
   column->addWidget(core::sectionHeading(
       QStringLiteral("compLinkedWallTitle"), [](const l10n::AppLocalizations& l) { return l.compLinkedWall(); },
       [](const l10n::AppLocalizations& l) { return l.compLinkedWallHint(); }));
@@ -487,7 +251,10 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   wallCard_ = wizardCard(wallRow);
   wallCard_->setObjectName(QStringLiteral("compLinkedWallCard"));
   column->addWidget(wallCard_);
+}
 
+// The cover: the wall's, or a picture picked.
+void CreateCompWizardScreen::coverSection(QVBoxLayout* column) {
   QLabel* coverTitle = wizardLabel(QStringLiteral("compCoverTitle"), 15, QFont::Bold, &core::AppColors::text);
   core::bindText(coverTitle, [](const l10n::AppLocalizations& l) { return l.compCoverLabel() + QStringLiteral(" *"); });
   column->addWidget(coverTitle);
@@ -504,7 +271,10 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
       new CompImagePickerTile(kCoverHeight, QStringLiteral("image"), false, [this] { async::detach(pickImage(true)); });
   coverTile_->setObjectName(QStringLiteral("compCoverTile"));
   column->addWidget(coverTile_);
+}
 
+// The map: the wall's, or a picture picked.
+void CreateCompWizardScreen::mapSection(QVBoxLayout* column) {
   QLabel* mapTitle = wizardLabel(QStringLiteral("compMapTitle"), 15, QFont::Bold, &core::AppColors::text);
   core::bindText(mapTitle, [](const l10n::AppLocalizations& l) { return l.compMapLabel(); });
   column->addWidget(mapTitle);
@@ -520,7 +290,10 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
       new CompImagePickerTile(kMapHeight, QStringLiteral("map"), true, [this] { async::detach(pickImage(false)); });
   mapTile_->setObjectName(QStringLiteral("compMapTile"));
   column->addWidget(mapTile_);
+}
 
+// The name, the place, the password and the co-organizers.
+void CreateCompWizardScreen::textSection(QVBoxLayout* column) {
   column->addWidget(core::labelledField(
       &name_, QStringLiteral("compNameField"), [](const l10n::AppLocalizations& l) { return l.compNameLabel(); },
       [](const l10n::AppLocalizations& l) { return l.compNameHint(); }));
@@ -562,7 +335,6 @@ QWidget* CreateCompWizardScreen::buildStepOne() {
   coAuthors_ = new routes::editor::CoAuthorsEditor({});
   coAuthors_->setObjectName(QStringLiteral("compWizardCoAuthors"));
   column->addWidget(coAuthors_);
-  return body;
 }
 
 QWidget* CreateCompWizardScreen::buildStepTwo() {
@@ -772,7 +544,15 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   dots_->setStep(step);
   for (int i = 0; i < 3; ++i) steps_[i]->setVisible(i == step);
 
-  // Basics
+  syncBasics(w, l);
+  syncCoOrganizers(ref, l);
+  syncBoulders(w);
+  syncTiming(w);
+  syncFooter(w, l, step);
+}
+
+// The wall, the cover, the map and the text fields of the first step.
+void CreateCompWizardScreen::syncBasics(const CreateCompWizardController& w, const l10n::AppLocalizations& l) {
   const bool linked = w.linkedWallId().has_value();
   pickWall_->setVisible(!linked);
   // Once the list is known, an organizer without walls is told so rather than kept waiting.
@@ -799,8 +579,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   eye_->setToolTip(showPassword_ ? l.compPasswordHide() : l.compPasswordShow());
   eye_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                           .arg(core::AppColorsX::col(this).textSecondary.name()));
+}
 
-  // Co-organizers: straight from the document.
+// The co-organizers, straight from the document.
+void CreateCompWizardScreen::syncCoOrganizers(platform::state::WidgetRef& ref, const l10n::AppLocalizations& l) {
   const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
   const bool admin = ref.watch(core::isAdminProvider);
   routes::editor::CoAuthorsEditor::Params params;
@@ -822,8 +604,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
       shown.coAuthorIds != params.coAuthorIds || shown.coAuthorNames != params.coAuthorNames ||
       shown.removable != params.removable || shown.title != params.title || !shown.onChanged)
     coAuthors_->setParams(std::move(params));
+}
 
-  // Boulders
+// The planned number of boulders, and their editor once the draft is stored.
+void CreateCompWizardScreen::syncBoulders(const CreateCompWizardController& w) {
   syncField(planned_, w.plannedText());
   if (document_ && !boulders_) {
     if (bouldersLoader_) {
@@ -834,8 +618,10 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
     boulders_ = new CompBouldersEditor(*document_, true);
     bouldersSlot_->addWidget(boulders_);
   }
+}
 
-  // Timing
+// The leaderboard, the timer and the start.
+void CreateCompWizardScreen::syncTiming(const CreateCompWizardController& w) {
   live_->setChecked(w.showLiveLeaderboard());
   timer_->setChecked(w.useTimer());
   minutesBox_->setVisible(w.useTimer());
@@ -845,8 +631,11 @@ void CreateCompWizardScreen::sync(platform::state::WidgetRef& ref) {
   startBox_->setVisible(w.useStart());
   startText_->setText(w.startAt() ? core::shortDateTime(this, *w.startAt()) : QStringLiteral("—"));
   startManual_->setVisible(!w.useStart());
+}
 
-  // Footer
+// What is still missing, and the back and next buttons.
+void CreateCompWizardScreen::syncFooter(const CreateCompWizardController& w, const l10n::AppLocalizations& l,
+                                        int step) {
   const QList<CompMissing> missing = w.missing(completeBoulders_);
   QString message;
   if (!missing.isEmpty() && document_) {
@@ -915,50 +704,17 @@ async::Task<void> CreateCompWizardScreen::chooseStart() {
   if (!controllerNow()) co_return;
   const QDateTime now = async::defaultScheduler().now().toLocalTime();
   const QDateTime initial = controller_->startAt().value_or(now).toLocalTime();
-  // The date.
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(this, &layout);
-  content->setObjectName(QStringLiteral("compStartDateDialog"));
-  auto* datePicker = new platform::ui::DatePicker(now.date().addDays(-1), now.date().addDays(365), initial.date());
-  datePicker->setObjectName(QStringLiteral("compStartDateWheels"));
-  layout->addWidget(datePicker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(core::dialogTextButton(LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                                            QVariant(), QStringLiteral("compStartDateCancel")));
-  buttons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compStartDateOk")));
-  layout->addLayout(buttons);
-  auto date = std::make_shared<QDate>(datePicker->date());
-  QObject::connect(datePicker, &platform::ui::DatePicker::dateChanged, datePicker, [date](QDate d) { *date = d; });
-  const platform::ui::CompletionPtr dateShown = core::showAppDialog(this, content);
-  async::Task<std::optional<QVariant>> dateClosing = core::awaitCompletion(dateShown);
-  const std::optional<QVariant> dateAnswer = co_await dateClosing;
-  if (!alive || !dateAnswer || !dateAnswer->toBool()) co_return;
-  // The time.
-  QBoxLayout* timeLayout = nullptr;
-  QWidget* timeContent = core::dialogColumn(this, &timeLayout);
-  timeContent->setObjectName(QStringLiteral("compStartTimeDialog"));
-  auto* timePicker = new platform::ui::TimePicker(QTime(initial.time().hour(), initial.time().minute()));
-  timePicker->setObjectName(QStringLiteral("compStartTimeWheels"));
-  timeLayout->addWidget(timePicker);
-  auto* timeButtons = new QHBoxLayout;
-  timeButtons->addStretch(1);
-  timeButtons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }), QVariant(),
-                             QStringLiteral("compStartTimeCancel")));
-  timeButtons->addWidget(
-      core::dialogTextButton(LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("compStartTimeOk")));
-  timeLayout->addLayout(timeButtons);
-  auto time = std::make_shared<QTime>(timePicker->time());
-  QObject::connect(timePicker, &platform::ui::TimePicker::timeChanged, timePicker, [time](QTime t) { *time = t; });
-  const platform::ui::CompletionPtr timeShown = core::showAppDialog(this, timeContent);
-  async::Task<std::optional<QVariant>> timeClosing = core::awaitCompletion(timeShown);
-  const std::optional<QVariant> timeAnswer = co_await timeClosing;
-  if (!alive || !timeAnswer || !timeAnswer->toBool() || !controller_) co_return;
-  controller_->setStartAt(QDateTime(*date, QTime(time->hour(), time->minute())));
+  async::Task<std::optional<QDate>> pickingDate = core::pickDateDialog(this, {.name = QStringLiteral("compStartDate"),
+                                                                              .first = now.date().addDays(-1),
+                                                                              .last = now.date().addDays(365),
+                                                                              .initial = initial.date()});
+  const std::optional<QDate> date = co_await pickingDate;
+  if (!alive || !date) co_return;
+  async::Task<std::optional<QTime>> pickingTime =
+      core::pickTimeDialog(this, {.name = QStringLiteral("compStartTime"), .initial = initial.time()});
+  const std::optional<QTime> time = co_await pickingTime;
+  if (!alive || !time || !controller_) co_return;
+  controller_->setStartAt(QDateTime(*date, *time));
 }
 
 async::Task<void> CreateCompWizardScreen::finish() {

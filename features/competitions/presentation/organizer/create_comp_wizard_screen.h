@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "features/competitions/presentation/organizer/create_comp_wizard_controller.h"
+#include "features/competitions/presentation/organizer/create_comp_wizard_widgets.h"
 #include "features/walls/domain/wall_entity.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/task.h"
@@ -30,6 +31,9 @@ namespace dorv::platform::ui {
 class ScrollView;
 class Switch;
 }  // namespace dorv::platform::ui
+namespace dorv::l10n {
+class AppLocalizations;
+}
 namespace dorv::routes::editor {
 class CoAuthorsEditor;
 }
@@ -37,54 +41,6 @@ class CoAuthorsEditor;
 namespace dorv::competitions {
 
 class CompBouldersEditor;
-
-// The cloud and its text in the bar: nothing, "Saving…", "Saved" or "Not saved".
-class CompSaveIndicator final : public QWidget {
-  Q_OBJECT
- public:
-  explicit CompSaveIndicator(QWidget* parent = nullptr);
-  void setState(CreateCompWizardController::SaveState state);
-  QString text() const;
-
- private:
-  void restyle();
-  CreateCompWizardController::SaveState state_ = CreateCompWizardController::SaveState::idle;
-  core::MaterialIcon* icon_;
-  QLabel* label_;
-};
-
-// The three numbered markers of the steps.
-class CompStepDots final : public QWidget {
-  Q_OBJECT
- public:
-  explicit CompStepDots(QWidget* parent = nullptr);
-  void setStep(int step);
-  int step() const { return step_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-
- private:
-  int step_ = 0;
-};
-
-// A picked or stored picture as a tap target; without one an icon and a "+".
-class CompImagePickerTile final : public QWidget {
-  Q_OBJECT
- public:
-  CompImagePickerTile(int height, QString icon, bool adaptive, std::function<void()> onTap, QWidget* parent = nullptr);
-  void setImage(const std::optional<QString>& file, const std::optional<QString>& url);
-  bool showsImage() const { return !shownFile_.isEmpty() || !shownUrl_.isEmpty(); }
-
- private:
-  int height_;
-  QString icon_;
-  bool adaptive_;
-  QWidget* tap_;
-  QString shownFile_;
-  QString shownUrl_;
-  bool built_ = false;
-};
 
 class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   Q_OBJECT
@@ -103,10 +59,21 @@ class CreateCompWizardScreen final : public platform::state::ConsumerWidget {
   void ensureController(platform::state::ProviderContainer* container);
   CreateCompWizardController* controllerNow();
   QWidget* buildStepOne();
+  // The first step's parts, top to bottom.
+  void wallSection(QVBoxLayout* column);
+  void coverSection(QVBoxLayout* column);
+  void mapSection(QVBoxLayout* column);
+  void textSection(QVBoxLayout* column);
   QWidget* buildStepTwo();
   QWidget* buildStepThree();
   QWidget* buildFooter();
   void sync(platform::state::WidgetRef& ref);
+  // What sync shows, part by part.
+  void syncBasics(const CreateCompWizardController& w, const l10n::AppLocalizations& l);
+  void syncCoOrganizers(platform::state::WidgetRef& ref, const l10n::AppLocalizations& l);
+  void syncBoulders(const CreateCompWizardController& w);
+  void syncTiming(const CreateCompWizardController& w);
+  void syncFooter(const CreateCompWizardController& w, const l10n::AppLocalizations& l, int step);
   void syncField(core::DorvTextField* field, const QString& text);
   platform::async::Task<void> openWallPicker();
   platform::async::Task<void> pickImage(bool cover);

@@ -25,36 +25,21 @@ using core::PhotoView;
 namespace {
 constexpr int kHeaderFadeMs = 150;
 constexpr float kHeaderBandAlpha = 0.85f;
-constexpr double kZoomedAbove = 1.01;
 }  // namespace
 
 // ---- One page ----
 
 ZoomPage::ZoomPage(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("genZoomPage"));
-  zoom_ = new platform::ui::ZoomPanView(this);
-  zoom_->setObjectName(QStringLiteral("genFullZoom"));
-  zoom_->setScaleLimits(1, kMaxScale);
-  photo_ = new RoutePhoto;
-  peek_ = new core::HoldToPeekDetector(photo_, zoom_);
-  peek_->setObjectName(QStringLiteral("genFullPeek"));
-  peek_->setKeyboard(false);
-  // The detector takes every press; a drag past its tap distance still pans the zoomed photo.
-  zoom_->panThrough(peek_, core::HoldToPeekDetector::kSlop);
-  peek_->setOnTap([this] {
-    if (hooks_.onCycleMode) hooks_.onCycleMode();
-  });
-  peek_->setOnPeekChanged([this](bool on) {
-    if (hooks_.onPeek) hooks_.onPeek(on);
-  });
-  auto* fill = new QVBoxLayout(zoom_);
-  fill->setContentsMargins(0, 0, 0, 0);
-  fill->addWidget(peek_);
-  connect(zoom_, &platform::ui::ZoomPanView::transformChanged, photo_,
-          [this](const QTransform& t) { photo_->setContentTransform(t); });
-  connect(zoom_, &platform::ui::ZoomPanView::interactionEnded, this, [this] {
-    if (hooks_.onZoomChanged) hooks_.onZoomChanged(zoom_->scale() > kZoomedAbove);
-  });
+  const ZoomedRoutePhoto parts = zoomedRoutePhoto(this, {.zoomName = QStringLiteral("genFullZoom"),
+                                                         .peekName = QStringLiteral("genFullPeek"),
+                                                         .maxScale = kMaxScale,
+                                                         .onTap = hooks_.onCycleMode,
+                                                         .onPeek = hooks_.onPeek,
+                                                         .onZoomed = hooks_.onZoomChanged});
+  zoom_ = parts.zoom;
+  photo_ = parts.photo;
+  peek_ = parts.peek;
   loader_ = new core::ClimberLoader(56, this);
   loader_->setObjectName(QStringLiteral("genFullLoader"));
 }

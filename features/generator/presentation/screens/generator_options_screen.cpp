@@ -492,11 +492,27 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   root->addWidget(scroll, 1);
   core::onThemeChange(this, [this] { core::fillBackground(this, core::AppColorsX::col(this).background); });
 
-  auto random = [this](RandomSetting setting) {
-    return [this, setting](bool on) { change(settings_.withRandom(setting, on)); };
-  };
+  column->addWidget(gradeSection());
+  column->addWidget(dynoSection());
+  column->addWidget(campusSection());
+  column->addWidget(densitySection());
+  column->addWidget(shapeSection());
+  column->addWidget(bandSection());
+  column->addWidget(feetAngleSection());
+  column->addWidget(startSection());
+  column->addWidget(topSection());
+  column->addWidget(zoneSection());
+  column->addWidget(feetSection());
+  column->addStretch(1);
+}
 
-  // 1. Grade.
+std::function<void(bool)> GeneratorOptionsScreen::randomSwitch(RandomSetting setting) {
+  return [this, setting](bool on) { change(settings_.withRandom(setting, on)); };
+}
+
+// Grade.
+QWidget* GeneratorOptionsScreen::gradeSection() {
+  Parts& p = *parts_;
   p.scale = new routes::editor::RouteScaleToggle(false, [this](bool toV) { change(settings_.withScale(toV)); });
   p.scale->setVLabel([](const l10n::AppLocalizations&) { return QStringLiteral("V"); });
   p.scale->setAnimated(true);
@@ -516,9 +532,12 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   connect(p.range, &platform::ui::RangeSlider::valuesChanged, this,
           [this](int lo, int hi) { change(settings_.withRange(lo, hi)); });
   grade->body()->addWidget(p.range);
-  column->addWidget(grade);
+  return grade;
+}
 
-  // 2. Dynamic move; 3. Campus: each switched on switches the other off.
+// Dynamic move: switched on, it switches campus off.
+QWidget* GeneratorOptionsScreen::dynoSection() {
+  Parts& p = *parts_;
   p.dyno = trailingSwitch(QStringLiteral("genOptDyno"), [this](bool on) {
     GeneratorOptions o = settings_.options;
     o.dyno = on;
@@ -529,7 +548,12 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
       QStringLiteral("dyno"), QStringLiteral("bolt"), [](const AppLocalizations& l) { return l.optDynoTitle(); },
       [](const AppLocalizations& l) { return l.optDynoHelp(); }, p.dyno, {});
   dyno->body()->addWidget(betaNote([](const AppLocalizations& l) { return l.optDynoInfo(); }));
-  column->addWidget(dyno);
+  return dyno;
+}
+
+// Campus: switched on, it switches the dynamic move off.
+QWidget* GeneratorOptionsScreen::campusSection() {
+  Parts& p = *parts_;
   p.campus = trailingSwitch(QStringLiteral("genOptCampus"), [this](bool on) {
     GeneratorOptions o = settings_.options;
     o.campus = on;
@@ -541,12 +565,15 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
       [](const AppLocalizations&) { return QStringLiteral("Campus"); },
       [](const AppLocalizations& l) { return l.optCampusHelp(); }, p.campus, {});
   campus->body()->addWidget(betaNote([](const AppLocalizations& l) { return l.optCampusInfo(); }));
-  column->addWidget(campus);
+  return campus;
+}
 
-  // 4. Number of holds.
+// Number of holds.
+QWidget* GeneratorOptionsScreen::densitySection() {
+  Parts& p = *parts_;
   p.density = new Section(
       QStringLiteral("density"), QStringLiteral("grain"), [](const AppLocalizations& l) { return l.optDensityTitle(); },
-      [](const AppLocalizations& l) { return l.optDensityHelp(); }, nullptr, random(RandomSetting::density));
+      [](const AppLocalizations& l) { return l.optDensityHelp(); }, nullptr, randomSwitch(RandomSetting::density));
   p.densityPreview = new DensityPreview;
   p.density->body()->addWidget(p.densityPreview);
   p.densityValue = new QLabel;
@@ -570,16 +597,19 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   densityRow->addWidget(
       textLabel([](const AppLocalizations& l) { return l.optDensityMore(); }, 13, QFont::Normal, true));
   p.density->body()->addLayout(densityRow);
-  column->addWidget(p.density);
+  return p.density;
+}
 
-  // 5. Route shape.
+// Route shape.
+QWidget* GeneratorOptionsScreen::shapeSection() {
+  Parts& p = *parts_;
   p.shape = new Section(
       QStringLiteral("shape"), QStringLiteral("timeline"), [](const AppLocalizations& l) { return l.optShapeTitle(); },
       [this](const AppLocalizations& l) {
         return settings_.isRandom(RandomSetting::shape) ? l.optShapeRandomHelp()
                                                         : shapeHelp(l, settings_.options.shape);
       },
-      nullptr, random(RandomSetting::shape));
+      nullptr, randomSwitch(RandomSetting::shape));
   p.shapePreview = new ShapePreview;
   p.shape->body()->addWidget(p.shapePreview);
   auto* chips = new QWidget;
@@ -607,12 +637,15 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   p.drawChip->setObjectName(QStringLiteral("genOptDraw"));
   flow->addWidget(p.drawChip);
   p.shape->body()->addWidget(chips);
-  column->addWidget(p.shape);
+  return p.shape;
+}
 
-  // 6. Band width.
+// Band width.
+QWidget* GeneratorOptionsScreen::bandSection() {
+  Parts& p = *parts_;
   p.band = new Section(
       QStringLiteral("band"), QStringLiteral("brush"), [](const AppLocalizations& l) { return l.optBandTitle(); },
-      [](const AppLocalizations& l) { return l.optBandHelp(); }, nullptr, random(RandomSetting::band));
+      [](const AppLocalizations& l) { return l.optBandHelp(); }, nullptr, randomSwitch(RandomSetting::band));
   p.brush = new BrushPreview;
   p.band->body()->addWidget(p.brush);
   p.corridor = new LabeledSlider(QStringLiteral("genOptCorridor"), 0.08, 0.8, [this](double v) {
@@ -629,13 +662,16 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   });
   p.bulge->setLabel([](const AppLocalizations& l) { return l.optBandBulge(); });
   p.band->body()->addWidget(p.bulge);
-  column->addWidget(p.band);
+  return p.band;
+}
 
-  // 7. Feet below the start.
+// Feet below the start.
+QWidget* GeneratorOptionsScreen::feetAngleSection() {
+  Parts& p = *parts_;
   p.feetAngle = new Section(
       QStringLiteral("feetAngle"), QStringLiteral("change_history"),
       [](const AppLocalizations& l) { return l.optFeetTitle(); },
-      [](const AppLocalizations& l) { return l.optFeetHelp(); }, nullptr, random(RandomSetting::feetAngle));
+      [](const AppLocalizations& l) { return l.optFeetHelp(); }, nullptr, randomSwitch(RandomSetting::feetAngle));
   p.triangle = new TrianglePreview;
   p.feetAngle->body()->addWidget(p.triangle);
   p.angle = new LabeledSlider(QStringLiteral("genOptAngle"), 10, 90, [this](double v) {
@@ -645,15 +681,18 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   });
   p.angle->setLabel([this](const AppLocalizations& l) { return l.optAngle(std::lround(settings_.options.feetAngle)); });
   p.feetAngle->body()->addWidget(p.angle);
-  column->addWidget(p.feetAngle);
+  return p.feetAngle;
+}
 
-  // 8. Start.
+// Start.
+QWidget* GeneratorOptionsScreen::startSection() {
+  Parts& p = *parts_;
   p.start = new Section(
       QStringLiteral("start"), QStringLiteral("back_hand"), [](const AppLocalizations& l) { return l.holdStart(); },
       [this](const AppLocalizations& l) {
         return settings_.options.usesFeet() ? l.optStartHelp() : l.optStartHelpHandsOnly();
       },
-      nullptr, random(RandomSetting::start));
+      nullptr, randomSwitch(RandomSetting::start));
   p.hands = new OneTwoRow(
       QStringLiteral("genOptStartHands"), [](const AppLocalizations& l) { return l.optStartHands(); },
       [this](int n) {
@@ -670,12 +709,15 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
         set(o);
       });
   p.start->body()->addWidget(p.feetN);
-  column->addWidget(p.start);
+  return p.start;
+}
 
-  // 9. Top.
+// Top.
+QWidget* GeneratorOptionsScreen::topSection() {
+  Parts& p = *parts_;
   p.tops = new Section(
       QStringLiteral("tops"), QStringLiteral("flag"), [](const AppLocalizations& l) { return l.holdTop(); },
-      [](const AppLocalizations& l) { return l.optTopHelp(); }, nullptr, random(RandomSetting::tops));
+      [](const AppLocalizations& l) { return l.optTopHelp(); }, nullptr, randomSwitch(RandomSetting::tops));
   p.topCount = new OneTwoRow(
       QStringLiteral("genOptTops"), [](const AppLocalizations& l) { return l.optTopCount(); },
       [this](int n) {
@@ -684,20 +726,26 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
         set(o);
       });
   p.tops->body()->addWidget(p.topCount);
-  column->addWidget(p.tops);
+  return p.tops;
+}
 
-  // 10. Zone.
+// Zone.
+QWidget* GeneratorOptionsScreen::zoneSection() {
+  Parts& p = *parts_;
   p.zone = trailingSwitch(QStringLiteral("genOptZone"), [this](bool on) {
     GeneratorOptions o = settings_.options;
     o.zone = on;
     set(o);
   });
-  column->addWidget(new Section(
+  return new Section(
       QStringLiteral("zone"), QStringLiteral("track_changes"),
       [](const AppLocalizations& l) { return l.holdTypeZone(); },
-      [](const AppLocalizations& l) { return l.optZoneHelp(); }, p.zone, {}));
+      [](const AppLocalizations& l) { return l.optZoneHelp(); }, p.zone, {});
+}
 
-  // 11. Feet: either chip sets its rule and switches campus off.
+// Feet: either chip sets its rule and switches campus off.
+QWidget* GeneratorOptionsScreen::feetSection() {
+  Parts& p = *parts_;
   auto* feet = new Section(
       QStringLiteral("feet"), QStringLiteral("directions_walk"), [](const AppLocalizations& l) { return l.holdFeet(); },
       [this](const AppLocalizations& l) {
@@ -723,8 +771,7 @@ GeneratorOptionsScreen::GeneratorOptionsScreen(OnChanged onChanged, QWidget* par
   feetFlow->addWidget(p.feetAll);
   feetFlow->addWidget(p.feetTracking);
   feet->body()->addWidget(feetChips);
-  column->addWidget(feet);
-  column->addStretch(1);
+  return feet;
 }
 
 GeneratorOptionsScreen::~GeneratorOptionsScreen() = default;
@@ -812,59 +859,6 @@ void GeneratorOptionsScreen::apply() {
 
   p.feetAll->setSelected(!o.campus && o.feet == FeetRule::allFeet);
   p.feetTracking->setSelected(!o.campus && o.feet == FeetRule::tracking);
-}
-
-QString GeneratorOptionsScreen::shapeLabel(const AppLocalizations& l, RouteShape shape) {
-  switch (shape) {
-    case RouteShape::direct:
-      return l.optShapeDirect();
-    case RouteShape::diagonalLeft:
-      return l.optShapeDiagLeft();
-    case RouteShape::diagonalRight:
-      return l.optShapeDiagRight();
-    case RouteShape::arc:
-      return l.optShapeArc();
-    case RouteShape::reverseArc:
-      return l.optShapeReverseArc();
-    case RouteShape::zigzag:
-      return l.optShapeZigzag();
-    case RouteShape::random:
-      return l.optShapeRandom();
-    case RouteShape::custom:
-      return l.optShapeCustom();
-  }
-  return {};
-}
-
-QString GeneratorOptionsScreen::shapeHelp(const AppLocalizations& l, RouteShape shape) {
-  switch (shape) {
-    case RouteShape::direct:
-      return l.optHelpDirect();
-    case RouteShape::diagonalLeft:
-      return l.optHelpDiagLeft();
-    case RouteShape::diagonalRight:
-      return l.optHelpDiagRight();
-    case RouteShape::arc:
-      return l.optHelpArc();
-    case RouteShape::reverseArc:
-      return l.optHelpReverseArc();
-    case RouteShape::zigzag:
-      return l.optHelpZigzag();
-    case RouteShape::random:
-      return l.optHelpRandom();
-    case RouteShape::custom:
-      return l.optHelpCustom();
-  }
-  return {};
-}
-
-QString GeneratorOptionsScreen::_densityLabel(const AppLocalizations& l, double density) {
-  const long n = std::lround(density * 8);
-  if (n <= 0) return l.optDensityVeryFew();
-  if (n <= 2) return l.optDensityFew();
-  if (n <= 5) return l.optDensityNormal();
-  if (n <= 7) return l.optDensityMore();
-  return l.optDensityMany();
 }
 
 }  // namespace dorv::generator

@@ -50,6 +50,20 @@ class GeneratorOptionsScreen final : public platform::state::ConsumerWidget {
   void set(const GeneratorOptions& options);
   void change(const GeneratorSettings& next);
   void close(std::optional<QString> result);
+  // The sections of the page, top to bottom.
+  QWidget* gradeSection();
+  QWidget* dynoSection();
+  QWidget* campusSection();
+  QWidget* densitySection();
+  QWidget* shapeSection();
+  QWidget* bandSection();
+  QWidget* feetAngleSection();
+  QWidget* startSection();
+  QWidget* topSection();
+  QWidget* zoneSection();
+  QWidget* feetSection();
+  // What a section's "random" switch does.
+  std::function<void(bool)> randomSwitch(RandomSetting setting);
 
   OnChanged onChanged_;
   GeneratorSettings settings_;

@@ -34,6 +34,7 @@
 #include "features/auth/presentation/auth_providers.h"
 #include "features/generator/presentation/screens/generator_fullscreen.h"
 #include "features/generator/presentation/screens/generator_options_screen.h"
+#include "features/generator/presentation/screens/generator_screen_views.h"
 #include "features/generator/presentation/widgets/grade_badge.h"
 #include "features/routes/presentation/providers/route_providers.h"
 #include "platform/device/haptics.h"
@@ -58,326 +59,6 @@ using l10n::AppLocalizations;
 const platform::state::Provider<AttemptExecutor> generatorExecutorProvider([](platform::state::Ref&) {
   return attemptsOnWorkers();
 });
-
-namespace {
-
-QFont fontOf(int pixels, QFont::Weight weight = QFont::Normal) {
-  QFont f;
-  f.setPixelSize(pixels);
-  f.setWeight(weight);
-  return f;
-}
-
-QLabel* textLabel(const QString& name, int pixels, QFont::Weight weight, Qt::Alignment align = Qt::AlignCenter) {
-  auto* l = new QLabel;
-  l->setObjectName(name);
-  l->setFont(fontOf(pixels, weight));
-  l->setWordWrap(true);
-  l->setAlignment(align);
-  return l;
-}
-
-void colourText(QLabel* label, QColor colour) {
-  QPalette pal = label->palette();
-  pal.setColor(QPalette::WindowText, colour);
-  label->setPalette(pal);
-}
-
-QLabel* iconLabel(const QString& icon, int size, QColor colour) {
-  auto* l = new QLabel;
-  l->setPixmap(platform::ui::Icon(icon, size, colour).pixmap(1));
-  l->setAlignment(Qt::AlignCenter);
-  return l;
-}
-
-// A filled or outlined pill button with an optional icon.
-class PillButton final : public QAbstractButton {
- public:
-  PillButton(const QString& icon, bool filled, QWidget* parent = nullptr)
-      : QAbstractButton(parent), icon_(icon), filled_(filled) {
-    setCursor(Qt::PointingHandCursor);
-    setFont(fontOf(15, QFont::DemiBold));
-  }
-  QSize sizeHint() const override {
-    const int text = fontMetrics().horizontalAdvance(this->text());
-    return {text + (icon_.isEmpty() ? 40 : 66), 44};
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = core::AppColorsX::col(this).accent;
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (filled_) {
-      p.setPen(Qt::NoPen);
-      p.setBrush(isDown() ? accent.darker(115) : accent);
-    } else {
-      p.setPen(QPen(accent, 1.2));
-      p.setBrush(Qt::NoBrush);
-    }
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const QColor fg = filled_ ? QColor(Qt::white) : accent;
-    const int textWidth = fontMetrics().horizontalAdvance(text());
-    double x = (width() - textWidth - (icon_.isEmpty() ? 0 : 26)) / 2.0;
-    if (!icon_.isEmpty()) {
-      platform::ui::Icon(icon_, 18, fg).paint(p, QRectF(x, (height() - 18) / 2.0, 18, 18));
-      x += 26;
-    }
-    p.setPen(fg);
-    p.setFont(font());
-    p.drawText(QRectF(x, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) platform::ui::paintFocusRing(p, r, r.height() / 2, accent);
-  }
-
- private:
-  QString icon_;
-  bool filled_;
-};
-
-// The icon and a text, centred: the screen's states without a template.
-QWidget* messageView(const QString& name, const QString& text, const core::AppColors& c) {
-  auto* w = new QWidget;
-  w->setObjectName(name);
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(28, 28, 28, 28);
-  col->addStretch(1);
-  col->addWidget(iconLabel(QStringLiteral("cloud_off"), 40, c.textSecondary));
-  col->addSpacing(12);
-  QLabel* label = textLabel(QStringLiteral("genMessageText"), 15, QFont::Normal);
-  label->setText(text);
-  colourText(label, c.text);
-  col->addWidget(label);
-  col->addStretch(1);
-  return w;
-}
-
-// Why a template cannot generate yet, and the way to finish it or who does.
-QWidget* notReadyView(const WallTemplate& tpl, bool canEdit, const AppLocalizations& l, const core::AppColors& c,
-                      std::function<void()> onFinish) {
-  auto* w = new QWidget;
-  w->setObjectName(QStringLiteral("genNotReady"));
-  auto* col = new QVBoxLayout(w);
-  col->setContentsMargins(28, 28, 28, 28);
-  col->setSpacing(10);
-  col->addStretch(1);
-  col->addWidget(iconLabel(QStringLiteral("photo_filter"), 44, c.textSecondary));
-  QLabel* title = textLabel(QStringLiteral("genNotReadyTitle"), 18, QFont::ExtraBold);
-  title->setText(l.genNotReadyTitle());
-  colourText(title, c.text);
-  col->addWidget(title);
-  QLabel* missing = textLabel(QStringLiteral("genMissing"), 14, QFont::Normal);
-  missing->setText(l.genMissing(GeneratorTexts::genMissingList(l, tpl)));
-  colourText(missing, c.textSecondary);
-  col->addWidget(missing);
-  col->addSpacing(8);
-  if (canEdit) {
-    auto* finish = new PillButton(QStringLiteral("edit"), true);
-    finish->setObjectName(QStringLiteral("genFinishTemplate"));
-    finish->setText(l.genFinishTemplate());
-    QObject::connect(finish, &QAbstractButton::clicked, w, std::move(onFinish));
-    col->addWidget(finish, 0, Qt::AlignHCenter);
-  } else {
-    QLabel* author = textLabel(QStringLiteral("genAuthorPreparing"), 14, QFont::Normal);
-    const QString name = tpl.authorName.trimmed().isEmpty() ? l.genItsAuthor() : tpl.authorName;
-    author->setText(l.genAuthorPreparing(name));
-    colourText(author, c.textSecondary);
-    col->addWidget(author);
-  }
-  col->addStretch(1);
-  return w;
-}
-
-// A route that could not be generated, and the way to the template.
-QWidget* failureCard(const QString& text, const AppLocalizations& l, const core::AppColors& c,
-                     std::function<void()> onEdit) {
-  auto* card = new QWidget;
-  card->setObjectName(QStringLiteral("genFailureCard"));
-  card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#genFailureCard { background: %1; border-radius: 20px; }").arg(c.card.name()));
-  auto* col = new QVBoxLayout(card);
-  col->setContentsMargins(20, 20, 20, 18);
-  col->setSpacing(10);
-  col->addWidget(iconLabel(QStringLiteral("route"), 32, QColor::fromRgba(kGeneratorAmber)));
-  QLabel* label = textLabel(QStringLiteral("genFailureText"), 14, QFont::Normal);
-  label->setText(text);
-  colourText(label, c.text);
-  label->setVisible(!text.isEmpty());
-  col->addWidget(label);
-  auto* edit = new PillButton(QString(), false);
-  edit->setObjectName(QStringLiteral("genFailureEdit"));
-  edit->setText(l.genEditTemplate());
-  QObject::connect(edit, &QAbstractButton::clicked, card, std::move(onEdit));
-  col->addWidget(edit, 0, Qt::AlignHCenter);
-  return card;
-}
-
-// "Swipe sideways": a dark pill near the bottom until the user moved on once.
-class SwipeHint final : public QWidget {
- public:
-  explicit SwipeHint(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("genSwipeHint"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFont(fontOf(13, QFont::DemiBold));
-  }
-  void setText(const QString& text) {
-    text_ = text;
-    update();
-  }
-  const QString& text() const { return text_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int tw = std::min(fontMetrics().horizontalAdvance(text_), width() - 60);
-    const QRectF pill((width() - tw - 52) / 2.0, 0, tw + 52, height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 153));
-    p.drawRoundedRect(pill, 20, 20);
-    platform::ui::Icon(QStringLiteral("swipe_left"), 20, Qt::white)
-        .paint(p, QRectF(pill.left() + 14, (height() - 20) / 2.0, 20, 20));
-    p.setPen(Qt::white);
-    p.setFont(font());
-    p.drawText(QRectF(pill.left() + 40, 0, tw + 2, height()), Qt::AlignCenter | Qt::TextWordWrap, text_);
-  }
-
- private:
-  QString text_;
-};
-
-// One route of the browser: its photo fitted with a margin of 8, zoomable, dimmed while it
-// generates or failed; the loader or the failure card over it.
-class RoutePage final : public QWidget {
- public:
-  struct Hooks {
-    std::function<void()> onCycleMode;
-    std::function<void(bool)> onPeek;
-    std::function<void()> onEditTemplate;
-    std::function<void(bool)> onZoomChanged;
-    std::function<void()> onFullscreen;
-  };
-
-  RoutePage(Hooks hooks, QWidget* parent = nullptr) : QWidget(parent), hooks_(std::move(hooks)) {
-    setObjectName(QStringLiteral("genRoutePage"));
-    zoom_ = new platform::ui::ZoomPanView(this);
-    zoom_->setObjectName(QStringLiteral("genRouteZoom"));
-    zoom_->setScaleLimits(1, 6);
-    photo_ = new RoutePhoto;
-    peek_ = new core::HoldToPeekDetector(photo_, zoom_);
-    peek_->setObjectName(QStringLiteral("genRoutePeek"));
-    peek_->setKeyboard(false);
-    zoom_->panThrough(peek_, core::HoldToPeekDetector::kSlop);
-    peek_->setOnTap([this] {
-      if (hooks_.onCycleMode) hooks_.onCycleMode();
-    });
-    peek_->setOnPeekChanged([this](bool on) {
-      if (hooks_.onPeek) hooks_.onPeek(on);
-    });
-    auto* fill = new QVBoxLayout(zoom_);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(peek_);
-    QObject::connect(zoom_, &platform::ui::ZoomPanView::transformChanged, photo_,
-                     [this](const QTransform& t) { photo_->setContentTransform(t); });
-    QObject::connect(zoom_, &platform::ui::ZoomPanView::interactionEnded, this, [this] {
-      if (hooks_.onZoomChanged) hooks_.onZoomChanged(zoom_->scale() > 1.01);
-    });
-    loader_ = new core::ClimberLoader(56, this);
-    loader_->setObjectName(QStringLiteral("genRouteLoader"));
-    full_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("open_in_full"), 18, Qt::white), QString(),
-                                         this);
-    full_->setObjectName(QStringLiteral("genFullscreenButton"));
-    full_->setBoxSize(40);
-    full_->setAttribute(Qt::WA_StyledBackground);
-    full_->setStyleSheet(
-        QStringLiteral("#genFullscreenButton { background: rgba(0, 0, 0, 102); border-radius: 20px; }"));
-    connect(full_, &QAbstractButton::clicked, this, [this] {
-      if (hooks_.onFullscreen) hooks_.onFullscreen();
-    });
-  }
-
-  void set(const WallTemplate& tpl, EntryPtr entry, PhotoView mode, bool peek) {
-    const bool newEntry = entry != entry_;
-    entry_ = std::move(entry);
-    aspect_ = templateAspect(tpl);
-    const bool ready = entry_->ready();
-    const PhotoView view = peek ? PhotoView::plain : ready ? mode : PhotoView::dim50;
-    RoutePhoto::Inputs in;
-    in.photoUrl = tpl.photoUrl;
-    in.aspect = aspect_;
-    in.holds = entry_->points;
-    in.view = view;
-    in.band = entry_->band;
-    in.dyno = entry_->dyno ? std::make_shared<const DynoInfo>(*entry_->dyno) : nullptr;
-    if (!sameDyno(in.dyno)) dyno_ = in.dyno;
-    in.dyno = dyno_;
-    photo_->setInputs(std::move(in));
-    peek_->setEnabledDetector(ready);
-    loader_->setVisible(entry_->generating());
-    full_->setVisible(ready && !peek);
-    full_->setToolTip(core::l10nOf(this).genFullscreen());
-    full_->setAccessibleName(core::l10nOf(this).genFullscreen());
-    if (newEntry || failedShown_ != entry_->failed()) {
-      delete failure_;
-      failure_ = nullptr;
-      failedShown_ = entry_->failed();
-      if (failedShown_) {
-        const AppLocalizations& l = core::l10nOf(this);
-        const QString text =
-            entry_->route->failure ? GeneratorTexts::genFailureText(l, *entry_->route->failure) : QString();
-        failure_ = failureCard(text, l, core::AppColorsX::col(this), [this] {
-          if (hooks_.onEditTemplate) hooks_.onEditTemplate();
-        });
-        failure_->setParent(this);
-        failure_->show();
-      }
-    }
-    layoutParts();
-  }
-  RoutePhoto* photo() const { return photo_; }
-  const EntryPtr& entry() const { return entry_; }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { layoutParts(); }
-
- private:
-  bool sameDyno(const std::shared_ptr<const DynoInfo>& d) const {
-    if (!d || !dyno_) return !d && !dyno_;
-    return *d == *dyno_;
-  }
-  void layoutParts() {
-    const QRect r = fitRect(QSizeF(size()), aspect_, 8).toAlignedRect();
-    zoom_->setGeometry(r);
-    zoom_->setContentSize(QSizeF(r.size()));
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, r.width(), r.height()), 12, 12);
-    zoom_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
-    loader_->setGeometry(QRect(QPoint(0, 0), loader_->sizeHint()).translated(rect().center() - QPoint(28, 28)));
-    loader_->raise();
-    full_->setGeometry(r.right() + 1 - 46, r.top() + 6, 40, 40);
-    full_->raise();
-    if (failure_) {
-      const int w = std::min(width() - 48, 360);
-      const int h = failure_->heightForWidth(w) > 0 ? failure_->heightForWidth(w) : failure_->sizeHint().height();
-      failure_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
-      failure_->raise();
-    }
-  }
-
-  Hooks hooks_;
-  EntryPtr entry_;
-  double aspect_ = 0.75;
-  platform::ui::ZoomPanView* zoom_;
-  RoutePhoto* photo_;
-  core::HoldToPeekDetector* peek_;
-  core::ClimberLoader* loader_;
-  platform::ui::IconButton* full_;
-  QWidget* failure_ = nullptr;
-  bool failedShown_ = false;
-  std::shared_ptr<const DynoInfo> dyno_;
-};
-
-}  // namespace
 
 // ---- The browser: pages, the swipe hint and the panel ----
 
@@ -406,84 +87,14 @@ class GeneratorScreen::Browser final : public QWidget {
     auto* p = new QVBoxLayout(panel_);
     p->setContentsMargins(16, 14, 16, 14);
     p->setSpacing(8);
-    report_ = new QWidget;
-    report_->setObjectName(QStringLiteral("genReportStrip"));
-    report_->setAttribute(Qt::WA_StyledBackground);
-    auto* reportRow = new QHBoxLayout(report_);
-    reportRow->setContentsMargins(10, 6, 4, 6);
-    reportText_ = textLabel(QStringLiteral("genReportText"), 10, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
-    reportRow->addWidget(reportText_, 1);
-    reportToggle_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("visibility"), 18));
-    reportToggle_->setObjectName(QStringLiteral("genReportToggle"));
-    reportRow->addWidget(reportToggle_, 0, Qt::AlignTop);
-    connect(reportToggle_, &QAbstractButton::clicked, this, [this] {
-      screen_->reportOpen_ = !screen_->reportOpen_;
-      screen_->updateBrowser();
-    });
+    buildReport();
     p->addWidget(report_);
 
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(10);
-    name_ = textLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
-    nameCatcher_ = new ClickCatcher(name_);
-    nameCatcher_->setObjectName(QStringLiteral("genRouteNameTap"));
-    nameCatcher_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    nameRow->addWidget(nameCatcher_, 1);
-    nameField_ = new core::DorvTextField;
-    nameField_->setObjectName(QStringLiteral("genNameField"));
-    nameField_->setFont(fontOf(22, QFont::ExtraBold));
-    nameField_->setMaxLength(kMaxRouteNameLength * 2);
-    nameField_->hide();
-    // The field counts code points, never splitting a surrogate pair.
-    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
-      const QString cut = core::cutAtCodePoint(text, kMaxRouteNameLength);
-      if (cut != text) {
-        const int cursor = std::min<int>(int(cut.size()), nameField_->cursorPosition());
-        nameField_->setText(cut);
-        nameField_->setCursorPosition(cursor);
-      }
-    });
-    connect(nameField_, &QLineEdit::returnPressed, this, [this] { screen_->commitName(); });
-    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
-      if (!nameField_->hasFocus()) screen_->commitName();
-    });
-    nameRow->addWidget(nameField_, 1);
-    grade_ = new GradeBadge;
-    grade_->setObjectName(QStringLiteral("genGradeBadge"));
-    grade_->setOnTap([this] {
-      if (const EntryPtr e = screen_->state_->current()) platform::async::detach(screen_->pickGrade(e));
-    });
-    nameRow->addWidget(grade_, 0, Qt::AlignVCenter);
-    p->addLayout(nameRow);
-    notes_ = textLabel(QStringLiteral("genNotes"), 12, QFont::Normal, Qt::AlignLeft);
+    p->addLayout(nameRow());
+    notes_ = generatorLabel(QStringLiteral("genNotes"), 12, QFont::Normal, Qt::AlignLeft);
     p->addWidget(notes_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kGeneratorAccent));
-    settings_->setObjectName(QStringLiteral("genSettingsButton"));
-    settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
-    buttons->addWidget(settings_);
-    saveBox_ = new QWidget;
-    saveBox_->setObjectName(QStringLiteral("genSaveBox"));
-    auto* saveRow = new QHBoxLayout(saveBox_);
-    saveRow->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(saveBox_);
-    buttons->addStretch(1);
-    next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
-    next_->setObjectName(QStringLiteral("genNextRoute"));
-    next_->setBoxSize(48);
-    next_->setAttribute(Qt::WA_StyledBackground);
-    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: %1; border-radius: 24px; }")
-                             .arg(generatorColourName(kGeneratorAccent)));
-    connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
-    nextBox_ = new QWidget;
-    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
-    auto* box = new QHBoxLayout(nextBox_);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(next_);
-    buttons->addWidget(nextBox_);
-    p->addLayout(buttons);
+    p->addLayout(buttonRow());
     col->addWidget(panel_);
 
     pages_->setBuilder([this](int i) -> QWidget* {
@@ -544,7 +155,7 @@ class GeneratorScreen::Browser final : public QWidget {
           QStringLiteral("#genReportStrip { background: %1; border-radius: 12px; }").arg(tint.name(QColor::HexArgb)));
       reportText_->setText(screen_->reportOpen_ ? e->report.join(QLatin1Char('\n')) : QString());
       reportText_->setMinimumHeight(screen_->reportOpen_ ? 0 : 28);
-      colourText(reportText_, c.textSecondary);
+      colourLabel(reportText_, c.textSecondary);
       reportToggle_->setIcon(platform::ui::Icon(
           screen_->reportOpen_ ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), 18, c.textSecondary));
     }
@@ -552,7 +163,7 @@ class GeneratorScreen::Browser final : public QWidget {
     nameCatcher_->setVisible(!editing);
     nameField_->setVisible(editing);
     name_->setText(e->name.isEmpty() ? QStringLiteral("…") : e->name);
-    colourText(name_, e->name.isEmpty() ? c.textSecondary : c.text);
+    colourLabel(name_, e->name.isEmpty() ? c.textSecondary : c.text);
     name_->setMaximumHeight(name_->fontMetrics().lineSpacing() * 2 + 4);
     if (e->savedId) {
       nameCatcher_->setOnTap({});
@@ -573,7 +184,7 @@ class GeneratorScreen::Browser final : public QWidget {
       for (GenNote n : e->route->notes) notes.append(GeneratorTexts::genNoteText(l, n));
     notes_->setText(notes.join(QLatin1Char(' ')));
     notes_->setVisible(!notes.isEmpty());
-    colourText(notes_, c.textSecondary);
+    colourLabel(notes_, c.textSecondary);
     settings_->setText(l.genSettings());
     nextBox_->setToolTip(l.genNextRouteTooltip());
     next_->setToolTip(l.genNextRoute());
@@ -591,6 +202,91 @@ class GeneratorScreen::Browser final : public QWidget {
   }
 
  private:
+  // The strip of the generation report with its eye that opens and closes it.
+  void buildReport() {
+    report_ = new QWidget;
+    report_->setObjectName(QStringLiteral("genReportStrip"));
+    report_->setAttribute(Qt::WA_StyledBackground);
+    auto* reportRow = new QHBoxLayout(report_);
+    reportRow->setContentsMargins(10, 6, 4, 6);
+    reportText_ = generatorLabel(QStringLiteral("genReportText"), 10, QFont::Normal, Qt::AlignLeft | Qt::AlignTop);
+    reportRow->addWidget(reportText_, 1);
+    reportToggle_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("visibility"), 18));
+    reportToggle_->setObjectName(QStringLiteral("genReportToggle"));
+    reportRow->addWidget(reportToggle_, 0, Qt::AlignTop);
+    connect(reportToggle_, &QAbstractButton::clicked, this, [this] {
+      screen_->reportOpen_ = !screen_->reportOpen_;
+      screen_->updateBrowser();
+    });
+  }
+
+  // The route's name, its field for renaming and the grade badge.
+  QHBoxLayout* nameRow() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    name_ = generatorLabel(QStringLiteral("genRouteName"), 22, QFont::ExtraBold, Qt::AlignLeft | Qt::AlignVCenter);
+    nameCatcher_ = new ClickCatcher(name_);
+    nameCatcher_->setObjectName(QStringLiteral("genRouteNameTap"));
+    nameCatcher_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(nameCatcher_, 1);
+    nameField_ = new core::DorvTextField;
+    nameField_->setObjectName(QStringLiteral("genNameField"));
+    nameField_->setFont(generatorFont(22, QFont::ExtraBold));
+    nameField_->setMaxLength(kMaxRouteNameLength * 2);
+    nameField_->hide();
+    // The field counts code points, never splitting a surrogate pair.
+    connect(nameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+      const QString cut = core::cutAtCodePoint(text, kMaxRouteNameLength);
+      if (cut != text) {
+        const int cursor = std::min<int>(int(cut.size()), nameField_->cursorPosition());
+        nameField_->setText(cut);
+        nameField_->setCursorPosition(cursor);
+      }
+    });
+    connect(nameField_, &QLineEdit::returnPressed, this, [this] { screen_->commitName(); });
+    connect(nameField_, &QLineEdit::editingFinished, this, [this] {
+      if (!nameField_->hasFocus()) screen_->commitName();
+    });
+    row->addWidget(nameField_, 1);
+    grade_ = new GradeBadge;
+    grade_->setObjectName(QStringLiteral("genGradeBadge"));
+    grade_->setOnTap([this] {
+      if (const EntryPtr e = screen_->state_->current()) platform::async::detach(screen_->pickGrade(e));
+    });
+    row->addWidget(grade_, 0, Qt::AlignVCenter);
+    return row;
+  }
+
+  // The settings, save and next-route buttons.
+  QHBoxLayout* buttonRow() {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    settings_ = new core::DorvSoftButton(QString(), QStringLiteral("tune"), QColor::fromRgba(kGeneratorAccent));
+    settings_->setObjectName(QStringLiteral("genSettingsButton"));
+    settings_->setOnPressed([this] { platform::async::detach(screen_->openOptions()); });
+    buttons->addWidget(settings_);
+    saveBox_ = new QWidget;
+    saveBox_->setObjectName(QStringLiteral("genSaveBox"));
+    auto* saveRow = new QHBoxLayout(saveBox_);
+    saveRow->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(saveBox_);
+    buttons->addStretch(1);
+    next_ = new platform::ui::IconButton(platform::ui::Icon(QStringLiteral("auto_awesome"), 24, Qt::white));
+    next_->setObjectName(QStringLiteral("genNextRoute"));
+    next_->setBoxSize(48);
+    next_->setAttribute(Qt::WA_StyledBackground);
+    next_->setStyleSheet(QStringLiteral("#genNextRoute { background: %1; border-radius: 24px; }")
+                             .arg(generatorColourName(kGeneratorAccent)));
+    connect(next_, &QAbstractButton::clicked, this, [this] { screen_->state_->nextRoute(); });
+    nextBox_ = new QWidget;
+    nextBox_->setObjectName(QStringLiteral("genNextRouteBox"));
+    auto* box = new QHBoxLayout(nextBox_);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(next_);
+    buttons->addWidget(nextBox_);
+    return buttons;
+  }
+
   void layoutPages() {
     pages_->setGeometry(pagesArea_->rect());
     // On the photo as each page fits it (a page's photo fills its width or its height): near the

@@ -68,6 +68,12 @@ class TemplateEditorScreen final : public platform::state::ConsumerWidget {
  private:
   void start(platform::state::WidgetRef& ref);
   void buildEditor();
+  // The parts of the editor, top to bottom.
+  QLabel* readOnlyBanner();
+  QWidget* stepBarView();
+  QWidget* infoStep();
+  QWidget* photoIntro();
+  void buildCanvas();
   void refreshView();
   void updateBar();
   void updateStepBar();

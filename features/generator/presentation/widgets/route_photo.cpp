@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,11 @@
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/providers/admin_provider.h"
 #include "core/theme/app_colors.h"
+#include "core/widgets/interaction.h"
 #include "features/routes/presentation/widgets/route_photo_with_overlay.h"
 #include "features/generator/presentation/generator_style.h"
 #include "platform/ui/blur.h"
+#include "platform/ui/zoom_pan_view.h"
 
 namespace dorv::generator {
 
@@ -248,6 +251,39 @@ void RoutePhoto::apply() {
 void RoutePhoto::resizeEvent(QResizeEvent*) {
   photo_->setGeometry(rect());
   overlay_->setGeometry(rect());
+}
+
+ZoomedRoutePhoto zoomedRoutePhoto(QWidget* owner, ZoomedRoutePhotoSetup setup) {
+  // Zoomed in once the scale is past rounding at 1.
+  constexpr double kZoomedAbove = 1.01;
+  ZoomedRoutePhoto parts;
+  parts.zoom = new platform::ui::ZoomPanView(owner);
+  parts.zoom->setObjectName(setup.zoomName);
+  parts.zoom->setScaleLimits(1, setup.maxScale);
+  parts.photo = new RoutePhoto;
+  parts.peek = new core::HoldToPeekDetector(parts.photo, parts.zoom);
+  parts.peek->setObjectName(setup.peekName);
+  parts.peek->setKeyboard(false);
+  // The detector takes every press; a drag past its tap distance still pans the zoomed photo.
+  parts.zoom->panThrough(parts.peek, core::HoldToPeekDetector::kSlop);
+  parts.peek->setOnTap([onTap = std::move(setup.onTap)] {
+    if (onTap) onTap();
+  });
+  parts.peek->setOnPeekChanged([onPeek = std::move(setup.onPeek)](bool on) {
+    if (onPeek) onPeek(on);
+  });
+  auto* fill = new QVBoxLayout(parts.zoom);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(parts.peek);
+  RoutePhoto* photo = parts.photo;
+  QObject::connect(parts.zoom, &platform::ui::ZoomPanView::transformChanged, photo,
+                   [photo](const QTransform& t) { photo->setContentTransform(t); });
+  platform::ui::ZoomPanView* zoom = parts.zoom;
+  QObject::connect(zoom, &platform::ui::ZoomPanView::interactionEnded, owner,
+                   [zoom, onZoomed = std::move(setup.onZoomed)] {
+                     if (onZoomed) onZoomed(zoom->scale() > kZoomedAbove);
+                   });
+  return parts;
 }
 
 }  // namespace dorv::generator

@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,12 @@
 
 class QPainter;
 
+namespace dorv::core {
+class HoldToPeekDetector;
+}
+namespace dorv::platform::ui {
+class ZoomPanView;
+}
 namespace dorv::routes {
 class RoutePhotoWithOverlay;
 }
@@ -111,5 +118,24 @@ class RoutePhoto final : public platform::state::ConsumerWidget {
   Overlay* overlay_;
   QTransform transform_;
 };
+
+// A route photo in a zoom view under a hold-to-peek detector, as the browser's pages and the full
+// screen view show it: a tap cycles the view, a hold shows the plain photo while it lasts, a drag
+// past the tap distance pans the zoomed photo, and after each gesture `onZoomed` says whether the
+// photo is zoomed in. The zoom view is a child of `owner`.
+struct ZoomedRoutePhoto {
+  platform::ui::ZoomPanView* zoom;
+  RoutePhoto* photo;
+  core::HoldToPeekDetector* peek;
+};
+struct ZoomedRoutePhotoSetup {
+  QString zoomName;
+  QString peekName;
+  double maxScale;
+  std::function<void()> onTap;
+  std::function<void(bool)> onPeek;
+  std::function<void(bool)> onZoomed;
+};
+ZoomedRoutePhoto zoomedRoutePhoto(QWidget* owner, ZoomedRoutePhotoSetup setup);
 
 }  // namespace dorv::generator

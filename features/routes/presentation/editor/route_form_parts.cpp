@@ -22,12 +22,11 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/theme_change.h"
 #include "core/utils/route_tag_utils.h"
-#include "core/widgets/await_completion.h"
 #include "core/widgets/gallery_source_sheet.h"
 #include "core/widgets/badges.h"
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
-#include "core/widgets/dialog_kit.h"
+#include "core/widgets/date_time_dialogs.h"
 #include "core/widgets/form_buttons.h"
 #include "core/widgets/grade_table_sheet.h"
 #include "core/widgets/grade_unknown_note.h"
@@ -45,7 +44,6 @@
 #include "platform/ui/scroll_view.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/completion.h"
-#include "platform/ui/date_time_pickers.h"
 #include "platform/ui/flow_layout.h"
 #include "platform/ui/modal_sheet.h"
 #include "platform/ui/overlay_layer.h"
@@ -218,30 +216,14 @@ Task<std::optional<QDateTime>> pickRouteDate(QWidget* context, std::optional<QDa
   QDate start = (initial ? *initial : now).date();
   if (start > now.date()) start = now.date();
   if (start < first) start = first;
-  QBoxLayout* layout = nullptr;
-  QWidget* content = core::dialogColumn(context, &layout);
-  content->setObjectName(QStringLiteral("routeDateDialog"));
-  layout->addWidget(
-      core::dialogBody(context, core::LocalText([](const l10n::AppLocalizations& l) { return l.routeDateHint(); })));
-  auto* picker = new platform::ui::DatePicker(first, now.date(), start);
-  picker->setObjectName(QStringLiteral("routeDateWheels"));
-  layout->addWidget(picker);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations& l) { return l.commonCancel(); }),
-                             QVariant(), QStringLiteral("routeDateCancel")));
-  // The toolkit's date picker answers with the toolkit's own OK.
-  QPushButton* ok =
-      core::dialogTextButton(core::LocalText([](const l10n::AppLocalizations&) { return core::toolkitOkLabel(); }),
-                             QVariant(true), QStringLiteral("routeDateOk"));
-  buttons->addWidget(ok);
-  layout->addLayout(buttons);
-  std::shared_ptr<QDate> chosen = std::make_shared<QDate>(start);
-  QObject::connect(picker, &platform::ui::DatePicker::dateChanged, picker, [chosen](QDate d) { *chosen = d; });
-  Task<std::optional<QVariant>> answering = core::awaitCompletion(core::showAppDialog(context, content));
-  const std::optional<QVariant> answer = co_await answering;
-  if (!answer || !answer->toBool()) co_return std::nullopt;
+  Task<std::optional<QDate>> picking =
+      core::pickDateDialog(context, {.name = QStringLiteral("routeDate"),
+                                     .first = first,
+                                     .last = now.date(),
+                                     .initial = start,
+                                     .hint = [](const l10n::AppLocalizations& l) { return l.routeDateHint(); }});
+  const std::optional<QDate> chosen = co_await picking;
+  if (!chosen) co_return std::nullopt;
   QDateTime picked(*chosen, QTime(12, 0));
   // Today's date may not lie after the current moment.
   if (picked > now) picked = now;
