@@ -6,7 +6,6 @@ set(DORV_UNITY_SOLO_SOURCES
   # core
   core/diagnostics/crash_reporter.cpp          # kConsentKey, kQueueKey (analytics.cpp)
   core/localization/app_strings.cpp            # state() against the state namespace alias
-  core/photo_look/photo_look_notifier.cpp      # storeQuietly (grade_scale_provider.cpp)
   core/session/session_overrides.cpp           # factories (screen_registry.cpp)
   core/session/session_rescue.cpp              # integerOf (photo_look.cpp)
   core/theme/app_theme.cpp                     # current (app_strings.cpp)
