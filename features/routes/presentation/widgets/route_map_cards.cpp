@@ -29,11 +29,7 @@ namespace dorv::routes {
 
 namespace {
 
-QColor accentAt(double alpha) {
-  QColor c = QColor::fromRgba(kRouteAccent);
-  c.setAlphaF(alpha);
-  return c;
-}
+QColor accentAt(double alpha) { return core::withOpacity(QColor::fromRgba(kRouteAccent), alpha); }
 
 QPainterPath cornerPath(const QRectF& r, double top, double bottom) {
   QPainterPath path;
