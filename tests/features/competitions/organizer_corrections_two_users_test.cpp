@@ -27,6 +27,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/other_user_session.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::competitions {
@@ -38,50 +39,11 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::AsyncValue;
 
-class OrganizerTokens final : public platform::docdb::TokenSource {
- public:
-  OrganizerTokens(QString uid, QString token) : uid_(std::move(uid)), token_(std::move(token)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<platform::docdb::IdToken> idToken() override {
-    co_return platform::docdb::IdToken{uid_, token_};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_, token_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
-
 // The organizer's program beside the climber's window.
-struct OrganizerSession {
-  OrganizerSession(test::TestBackend& backend, platform::backend::accounts::SignInResult signedInAs)
-      : uid(signedInAs.account.uid),
-        tokens(uid, signedInAs.tokens.idToken),
-        client(backend.makeClient(tokens, uid + QStringLiteral(".cache"))) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = QStringLiteral("Olga");
-    const std::optional<auth::AppUser> signedIn = user;
-    scope = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            core::databaseProvider.overrideWithValue(core::DatabaseHandle(client->db.get())),
-            core::storageProvider.overrideWithValue(core::StorageHandle(nullptr)),
-            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-            core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(core::UserRole::organizer))}));
-    scope->resize(800, 800);
-  }
+struct OrganizerSession : test::OtherUserSession {
+  OrganizerSession(test::TestBackend& backend, const platform::backend::accounts::SignInResult& signedInAs)
+      : OtherUserSession(backend, signedInAs, QStringLiteral("Olga"), core::UserRole::organizer, QSize(800, 800)) {}
   CompetitionRepository& repo() { return *scope->container().read(competitionRepositoryProvider); }
-  template <typename W = QWidget>
-  W* find(const QString& name) {
-    for (W* w : scope->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-
-  QString uid;
-  OrganizerTokens tokens;
-  std::unique_ptr<test::BackendClient> client;
-  std::unique_ptr<platform::state::ProviderScope> scope;
 };
 
 class OrganizerCorrectionsTest : public test::ScreenTest {
