@@ -21,6 +21,7 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
 #include "core/widgets/progress_indicator.h"
+#include "core/widgets/text_styles.h"
 #include "features/auth/presentation/signed_in_uid.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/moderation/presentation/moderation_style.h"
@@ -77,8 +78,7 @@ class ReportSheet final : public QWidget {
     titleFont.setWeight(QFont::ExtraBold);
     title->setFont(titleFont);
     core::bindText(title, [](const l10n::AppLocalizations& l) { return l.reportTitle(); });
-    core::setThemedStyleSheet(
-        title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
+    core::followTextColour(title, &core::AppColors::text);
     layout->addWidget(title);
     reasons_ = new QButtonGroup(this);
     for (int index = 0; index < 5; ++index) {
