@@ -25,6 +25,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/user_lookup.h"
 #include "features/auth/presentation/signed_in_uid.h"
@@ -354,10 +355,7 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
   const QString cover = comp_.photoUrl.value_or(QString());
   if (cover != shownCover_) {
     shownCover_ = cover;
-    while (QLayoutItem* item = cover_->layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(cover_->layout());
     if (!cover.isEmpty()) {
       const auto placeholder = [] {
         auto* box = new QWidget;
