@@ -106,16 +106,10 @@ TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndC
   ASSERT_FALSE(ada.isEmpty());
 
   // The gym's wall and Ada's template, as the administrator puts them.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  dorv::test::writeAsBackend(folder(),
-                             {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
-                              Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(
+      writeWhileStopped({adaClient.get(), benClient.get()},
+                        {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
+                         Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())}));
 
   QString id;
   {

@@ -48,17 +48,11 @@ TEST_F(TemplateEditorOverNetworkTest, AdaCreatesATemplateAndBenSeesItReadOnly) {
   auto adaClient = signedIn(QStringLiteral("Ada"));
   auto benClient = signedIn(QStringLiteral("Ben"));
   ASSERT_FALSE(adaClient->uid().isEmpty());
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "North"},
-                                                             {"creatorId", "carol"},
-                                                             {"hidden", false},
-                                                             {"mapImageUrl", "http://127.0.0.1:9/map.jpg"}})});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(writeWhileStopped({adaClient.get(), benClient.get()},
+                                {Write::set("walls/w1", Map{{"name", "North"},
+                                                            {"creatorId", "carol"},
+                                                            {"hidden", false},
+                                                            {"mapImageUrl", "http://127.0.0.1:9/map.jpg"}})}));
 
   QString id;
   {

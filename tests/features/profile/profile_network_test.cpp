@@ -91,17 +91,11 @@ TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheB
   ASSERT_FALSE(ben.isEmpty());
 
   // The gym's wall with Ben's routes (and one of somebody else's), as its administrator puts them.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
-                                  Write::set("walls/w1/routes/r1", route("Slab", ben)),
-                                  Write::set("walls/w1/routes/r2", route("Roof", ben)),
-                                  Write::set("walls/w1/routes/r3", route("Crack", "someone"))});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(writeWhileStopped(
+      {adaClient.get(), benClient.get()},
+      {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r1", route("Slab", ben)), Write::set("walls/w1/routes/r2", route("Roof", ben)),
+       Write::set("walls/w1/routes/r3", route("Crack", "someone"))}));
 
   // Ada's computer: her overview and sends in a session of their own.
   auth::AppUser adaUser;

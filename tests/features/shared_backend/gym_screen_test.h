@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 #include "platform/async/fake_scheduler.h"
+#include "platform/docdb/write.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/support/screen_fixture.h"
 
@@ -47,6 +49,12 @@ class GymScreenTest : public ScreenTest {
     QString error;
     EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
     return client;
+  }
+
+  // writeWhileStopped on this test's server, with its retry clock and waitUi.
+  bool writeWhileStopped(const QList<GymClient*>& clients, const QList<platform::docdb::Write>& writes) {
+    return ::dorv::test::writeWhileStopped(server_, folder(), clients, writes, retryClock_,
+                                           [this](const std::function<bool()>& done) { return waitUi(done); });
   }
 
   // The clients' reconnect timers run on it.
