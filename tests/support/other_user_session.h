@@ -8,23 +8,33 @@
 //   click(olga.find<QPushButton>("startCompetition"));
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QDateTime>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/auth/user_role.h"
 #include "core/data/database_provider.h"
+#include "core/utils/server_clock.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "platform/backend/accounts/account_service.h"
+#include "platform/async/errors.h"
+#include "platform/async/task.h"
 #include "platform/state/async_value.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/note_host.h"
+#include "tests/platform/async/capture.h"
 #include "tests/support/backend_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::test {
 
@@ -68,6 +78,31 @@ struct OtherUserSession {
   FakeTokenSource tokens;
   std::unique_ptr<BackendClient> client;
   std::unique_ptr<platform::state::ProviderScope> scope;
+};
+
+// A screen test in which other users' programs take part beside the test's window. The backend's
+// rules judge times by the server's real clock, so the devices' clock starts there too.
+class TwoUsersScreenTest : public ScreenTest {
+ protected:
+  TwoUsersScreenTest() {
+    fake_.setNow(QDateTime::currentDateTimeUtc());
+    core::ServerClock::reset();
+  }
+  ~TwoUsersScreenTest() override { core::ServerClock::reset(); }
+
+  // A new account of `name`, signed in with a Google credential.
+  platform::backend::accounts::SignInResult account(const QString& name, const QString& email) {
+    const platform::auth::AuthCredential google = googleCredentialFor(name, email);
+    return accounts_->signInWithIdp(google.providerId, google.idToken);
+  }
+  // Runs the task while the program settles (at most 5 s of its time); it must end, without error.
+  template <typename T>
+  void run(platform::async::Task<T>&& task) {
+    auto out = platform::async::test::capture(std::move(task));
+    for (int i = 0; i < 50 && !out->done; ++i) advanceUi(std::chrono::milliseconds(100));
+    EXPECT_TRUE(out->done);
+    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
+  }
 };
 
 }  // namespace dorv::test

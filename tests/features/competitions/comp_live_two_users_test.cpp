@@ -48,22 +48,8 @@ struct OtherSession : test::OtherUserSession {
   CompetitionRepository& repo() { return *scope->container().read(competitionRepositoryProvider); }
 };
 
-class CompLiveTwoUsersTest : public test::ScreenTest {
+class CompLiveTwoUsersTest : public test::TwoUsersScreenTest {
  protected:
-  // The rules judge the time by the server's real clock: the devices' clocks start there too.
-  CompLiveTwoUsersTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~CompLiveTwoUsersTest() override { core::ServerClock::reset(); }
-
-  template <typename T>
-  void run(platform::async::Task<T>&& task) {
-    auto out = platform::async::test::capture(std::move(task));
-    for (int i = 0; i < 50 && !out->done; ++i) advanceUi(100ms);
-    EXPECT_TRUE(out->done);
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-  }
   // A scheduled competition of the organizer with the password "Boulder", two boulders and a
   // spectator.
   void seed(const QString& org, const QString& spectator) {
@@ -102,10 +88,6 @@ class CompLiveTwoUsersTest : public test::ScreenTest {
 };
 
 TEST_F(CompLiveTwoUsersTest, AClimberJoinsByLinkScoresAndTheRankingReachesTheSpectator) {
-  const auto account = [this](const QString& name, const QString& email) {
-    const platform::auth::AuthCredential google = googleCredentialFor(name, email);
-    return accounts_->signInWithIdp(google.providerId, google.idToken);
-  };
   OtherSession organizer(testBackend_, account("Olga", "olga@example.org"), "Olga", core::UserRole::organizer);
   OtherSession spectator(testBackend_, account("Sam", "sam@example.org"), "Sam", core::UserRole::climber);
   seed(organizer.uid, spectator.uid);

@@ -46,21 +46,8 @@ struct OrganizerSession : test::OtherUserSession {
   CompetitionRepository& repo() { return *scope->container().read(competitionRepositoryProvider); }
 };
 
-class OrganizerCorrectionsTest : public test::ScreenTest {
+class OrganizerCorrectionsTest : public test::TwoUsersScreenTest {
  protected:
-  OrganizerCorrectionsTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~OrganizerCorrectionsTest() override { core::ServerClock::reset(); }
-
-  template <typename T>
-  void run(platform::async::Task<T>&& task) {
-    auto out = platform::async::test::capture(std::move(task));
-    for (int i = 0; i < 50 && !out->done; ++i) advanceUi(100ms);
-    EXPECT_TRUE(out->done);
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-  }
   void seed(const QString& org) {
     QList<Write> writes{
         Write::set("roles/" + org, Map{{"role", "organizer"}}),
@@ -97,8 +84,7 @@ class OrganizerCorrectionsTest : public test::ScreenTest {
 };
 
 TEST_F(OrganizerCorrectionsTest, TheOrganizerCorrectsAResultWhileTheClimberScores) {
-  const platform::auth::AuthCredential google = googleCredentialFor("Olga", "olga@example.org");
-  OrganizerSession organizer(testBackend_, accounts_->signInWithIdp(google.providerId, google.idToken));
+  OrganizerSession organizer(testBackend_, account("Olga", "olga@example.org"));
   seed(organizer.uid);
   const QString ada = signInAs("Ada", "ada@example.org");
 

@@ -47,19 +47,8 @@ struct OrganizerSession : test::OtherUserSession {
       : OtherUserSession(backend, signedInAs, name, core::UserRole::organizer, QSize(420, 860)) {}
 };
 
-class OrganizerTwoUsersTest : public test::ScreenTest {
+class OrganizerTwoUsersTest : public test::TwoUsersScreenTest {
  protected:
-  // The rules judge times by the server's real clock: the devices' clocks start there too.
-  OrganizerTwoUsersTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~OrganizerTwoUsersTest() override { core::ServerClock::reset(); }
-
-  platform::backend::accounts::SignInResult account(const QString& name, const QString& email) {
-    const platform::auth::AuthCredential google = googleCredentialFor(name, email);
-    return accounts_->signInWithIdp(google.providerId, google.idToken);
-  }
   std::optional<Map> doc(const QString& path) {
     const auto found = serverDocument(path);
     return found ? std::optional<Map>(found->data) : std::nullopt;
