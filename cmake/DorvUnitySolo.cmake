@@ -6,7 +6,6 @@ set(DORV_UNITY_SOLO_SOURCES
   # core
   core/diagnostics/crash_reporter.cpp          # kConsentKey, kQueueKey (analytics.cpp)
   core/localization/app_strings.cpp            # state() against the state namespace alias
-  core/photo_look/photo_look_notifier.cpp      # storeQuietly (grade_scale_provider.cpp)
   core/session/session_overrides.cpp           # factories (screen_registry.cpp)
   core/session/session_rescue.cpp              # integerOf (photo_look.cpp)
   core/theme/app_theme.cpp                     # current (app_strings.cpp)
@@ -16,11 +15,9 @@ set(DORV_UNITY_SOLO_SOURCES
   platform/backend/files/file_service.cpp      # kSchema (account_service.cpp)
   platform/docdb/write.cpp                     # invalid (query.cpp)
   # walls
-  features/walls/presentation/providers/wall_providers.cpp              # signedInUid (favorites.cpp)
   features/walls/presentation/screens/wall_people_screens.cpp   # idsOf (favorites.cpp)
   # routes
   features/routes/backend/routes_triggers.cpp                 # kDay (routes_rules.cpp)
-  features/routes/data/route_repository_impl.cpp                   # signedInUid
   features/routes/domain/route_form.cpp                       # flag, optionalNumber (climbing_route.cpp)
   features/ascents/presentation/widgets/grade_frequency_chart.cpp      # kCountWidth, kTrackHeight
   features/routes/presentation/editor/hold_editor_painters.cpp  # circle (hold_overlay_painters.cpp)

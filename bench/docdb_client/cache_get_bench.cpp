@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench/support/bench_tokens.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -31,16 +32,6 @@ using namespace dorv::platform::docdb;
 namespace cache_get_bench {
 
 constexpr int kGroups = 50;
-
-class FixedTokens final : public TokenSource {
- public:
-  QString currentUid() const override { return QStringLiteral("alice"); }
-  async::Task<IdToken> idToken() override { co_return IdToken{QStringLiteral("alice"), QStringLiteral("token-alice")}; }
-  async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
-};
 
 QString itemId(int i) { return QStringLiteral("d%1").arg(i, 6, 10, QLatin1Char('0')); }
 
@@ -90,7 +81,7 @@ void BM_CacheGetPaired_EqualityOrderLimit50(benchmark::State& state) {
   backend::InProcessServer server(std::move(store), [](const QString& token) -> std::optional<backend::Caller> {
     return backend::Caller::user(token.mid(6));
   });
-  FixedTokens tokens;
+  dorv::bench::BenchTokens tokens(QStringLiteral("alice"));
   backend::InProcessTransport transport(server);
   DatabaseSettings settings;
   settings.cacheFile = dir.filePath("client.cache");

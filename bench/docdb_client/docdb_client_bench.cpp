@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <ctime>
 
+#include "bench/support/bench_tokens.h"
 #include "platform/backend/server_store.h"
 #include "platform/backend/transport/in_process_server.h"
 #include "platform/backend/transport/in_process_transport.h"
@@ -33,21 +34,6 @@ using namespace dorv::platform;
 using namespace dorv::platform::docdb;
 
 namespace {
-
-class FixedTokens final : public TokenSource {
- public:
-  explicit FixedTokens(QString uid) : uid_(std::move(uid)) {}
-  QString currentUid() const override { return uid_; }
-  async::Task<IdToken> idToken() override {
-    const QString uid = uid_;
-    co_return IdToken{uid, "token-" + uid};
-  }
-  async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_;
-  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
-};
 
 backend::AccessRules benchRules() {
   backend::AccessRules rules = backend::AccessRules::defaults();
@@ -95,7 +81,7 @@ struct World {
 };
 
 struct BenchClient {
-  FixedTokens tokens;
+  dorv::bench::BenchTokens tokens;
   backend::InProcessTransport transport;
   std::unique_ptr<Database> db;
   BenchClient(World& world, const QString& uid, const QString& cacheFile) : tokens(uid), transport(*world.server) {

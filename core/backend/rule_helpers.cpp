@@ -33,6 +33,11 @@ qsizetype creationsMatching(const WriteRequest& r, const PathPattern& pattern) {
 
 bool isSignedIn(const Caller& caller, const PathParams&) { return caller.signedIn(); }
 
+QString fieldText(const platform::docdb::Map& data, const QString& key) {
+  const platform::docdb::Value value = data.value(key);
+  return value.type() == platform::docdb::ValueType::String ? value.toString() : QString();
+}
+
 bool constantTimeEquals(const QString& a, const QString& b) {
   const QByteArray x = a.toUtf8();
   const QByteArray y = b.toUtf8();

@@ -30,6 +30,9 @@ bool isAdministrator(const platform::backend::WriteRequest& request);
 // The same for a read, the role looked up once per request.
 bool readerIsAdministrator(const platform::backend::ReadRequest& request);
 
+// The text a field holds; empty when the field is missing or holds anything else (a number too).
+QString fieldText(const platform::docdb::Map& data, const QString& key);
+
 // Whether two texts are equal, in time that depends only on their lengths: for comparing a
 // secret (a join proof, a token) so that the time taken tells nothing about how much matched.
 bool constantTimeEquals(const QString& a, const QString& b);

@@ -1,5 +1,6 @@
 #include "core/grade/grade_scale_provider.h"
 
+#include "core/data/quiet_task.h"
 #include "core/grade/grade_format.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "platform/state/scope.h"
@@ -9,18 +10,6 @@
 namespace dorv::core {
 
 namespace state = platform::state;
-
-namespace {
-
-platform::async::Task<void> storeQuietly(platform::device::PreferencesStore* store, QString id) {
-  try {
-    co_await store->setString(kGradeScalePreference, id);
-  } catch (...) {
-    // The choice stays in force for this session; the next change tries to store it again.
-  }
-}
-
-}  // namespace
 
 GradeScale GradeScaleNotifier::build(state::Ref& ref) {
   try {
@@ -34,7 +23,7 @@ void GradeScaleNotifier::set(GradeScale scale) {
   if (scale == state()) return;
   setState(scale);
   try {
-    platform::async::detach(storeQuietly(ref().read(sharedPreferencesProvider), gradeScaleId(scale)));
+    core::runQuietly(ref().read(sharedPreferencesProvider)->setString(kGradeScalePreference, gradeScaleId(scale)));
   } catch (...) {
     // No preferences store in this container: the choice lasts for the session.
   }

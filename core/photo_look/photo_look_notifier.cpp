@@ -1,5 +1,6 @@
 #include "core/photo_look/photo_look_notifier.h"
 
+#include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 
 #include <QJsonDocument>
@@ -8,18 +9,6 @@
 #include <algorithm>
 
 namespace dorv::core {
-
-namespace {
-
-platform::async::Task<void> storeQuietly(platform::device::PreferencesStore* store, QString json) {
-  try {
-    co_await store->setString(kPhotoLookPreference, json);
-  } catch (...) {
-    // The look stays in force for this session; the next change stores it again.
-  }
-}
-
-}  // namespace
 
 PhotoLook PhotoLookNotifier::build(platform::state::Ref& ref) {
   try {
@@ -44,7 +33,7 @@ PhotoLook PhotoLookNotifier::build(platform::state::Ref& ref) {
 
 void PhotoLookNotifier::apply(PhotoLook next) {
   setState(next);
-  if (store_) platform::async::detach(storeQuietly(store_, next.toJsonText()));
+  if (store_) core::runQuietly(store_->setString(kPhotoLookPreference, next.toJsonText()));
 }
 
 void PhotoLookNotifier::next() {

@@ -3,6 +3,7 @@
 #include "core/photo_look/photo_look_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/widgets/dialog_kit.h"
 #include "core/widgets/interaction.h"
 #include "l10n/app_localizations.h"
 #include "platform/state/provider_scope.h"
@@ -77,23 +78,6 @@ class TickMark final : public QWidget {
 PhotoLookNotifier* notifierOf(QWidget* w) {
   auto* c = platform::state::ProviderScope::containerOf(w);
   return c ? &c->notifier(photoLookProvider) : nullptr;
-}
-
-void showFocusInfo(QWidget* context) {
-  const auto& l10n = l10nOf(context);
-  const AppTheme theme = AppTheme::at(context);
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new ui::TextView(l10n.photoLookFocus(), content);
-  theme.titleMedium.withWeight(700).withColour(theme.colors.text).applyTo(title);
-  auto* body = new ui::TextView(l10n.photoLookFocusInfo(), content);
-  body->setMaxLines(0);
-  theme.bodyMedium.withColour(theme.colors.textSecondary).applyTo(body);
-  layout->addWidget(title);
-  layout->addSpacing(8);
-  layout->addWidget(body);
-  ui::showDialog(context, content, theme.dialogOptions());
 }
 
 }  // namespace
@@ -249,7 +233,8 @@ QHBoxLayout* PhotoLookPanel::buildFocusRow(const AppTheme& theme, const l10n::Ap
   focusRow->addWidget(focusLabel);
   auto* info = iconButton(QStringLiteral("info_outline"), l10n.photoLookFocus(), QStringLiteral("photoLookFocusInfo"),
                           theme.colors.textMuted, this);
-  connect(info, &QToolButton::clicked, this, [this] { showFocusInfo(this); });
+  connect(info, &QToolButton::clicked, this,
+          [this] { showExplanation(this, l10nOf(this).photoLookFocus(), l10nOf(this).photoLookFocusInfo()); });
   focusRow->addWidget(info);
   focusRow->addStretch(1);
   focus_ = new ui::Switch(this);

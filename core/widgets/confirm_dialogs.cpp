@@ -7,6 +7,7 @@
 #include "core/theme/theme_change.h"
 #include "core/localization/app_localizations_x.h"
 #include "core/widgets/dialog_kit.h"
+#include "core/widgets/retire_widget.h"
 #include "platform/async/completer.h"
 #include "platform/async/frame_hooks.h"
 #include "platform/async/scheduler.h"
@@ -220,10 +221,7 @@ class TimedConfirmContent final : public QWidget {
   }
   void rebuildExtra() {
     QLayout* el = extraSlot_->layout();
-    while (QLayoutItem* item = el->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(el);
     if (QWidget* w = options_.extra([this, alive = lifetime_.token()] {
           if (alive) rebuildExtra();
         }))

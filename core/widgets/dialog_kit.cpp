@@ -4,6 +4,7 @@
 #include "core/theme/theme_change.h"
 #include "platform/ui/dialog_layer.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -108,6 +109,22 @@ ui::CompletionPtr showAppDialog(QWidget* context, QWidget* content, bool barrier
   pal.setColor(QPalette::Window, options.background);
   content->setPalette(pal);
   return ui::showDialog(context, content, options);
+}
+
+void showExplanation(QWidget* context, const QString& title, const QString& body) {
+  const AppTheme theme = AppTheme::at(context);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* titleView = new platform::ui::TextView(title, content);
+  theme.titleMedium.withWeight(700).withColour(theme.colors.text).applyTo(titleView);
+  auto* bodyView = new platform::ui::TextView(body, content);
+  bodyView->setMaxLines(0);
+  theme.bodyMedium.withColour(theme.colors.textSecondary).applyTo(bodyView);
+  layout->addWidget(titleView);
+  layout->addSpacing(8);
+  layout->addWidget(bodyView);
+  platform::ui::showDialog(context, content, theme.dialogOptions());
 }
 
 }  // namespace dorv::core

@@ -30,6 +30,10 @@ QPushButton* dialogTextButton(LocalText label, QVariant value, const QString& ob
 QPushButton* dialogFilledButton(const QString& label, const QColor& fill, QVariant value, const QString& objectName,
                                 const QString& icon = {});
 
+// The explanation of a control: a bold title over its text in the secondary colour, in a dialog
+// of the theme's look.
+void showExplanation(QWidget* context, const QString& title, const QString& body);
+
 // Shows the content as a dialog in the theme's look.
 platform::ui::CompletionPtr showAppDialog(QWidget* context, QWidget* content, bool barrierDismissible = true,
                                           int maxWidth = 520);

@@ -3,6 +3,7 @@
 #include "core/grade/grade_scale_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/localization/app_localizations_x.h"
+#include "core/widgets/dialog_kit.h"
 #include "core/widgets/interaction.h"
 #include "l10n/app_localizations.h"
 #include "platform/ui/animation_driver.h"
@@ -25,24 +26,6 @@ constexpr int kHeight = 34;
 constexpr int kInfoWidth = 30;
 
 const char* const kTabTexts[2] = {"Font", "V"};
-
-// The explanation of the scales: the title and the text in a small dialog.
-void showScaleInfo(QWidget* context) {
-  const auto& l10n = l10nOf(context);
-  const AppTheme theme = AppTheme::at(context);
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* title = new ui::TextView(l10n.gradeScaleTitle(), content);
-  theme.titleMedium.withWeight(700).withColour(theme.colors.text).applyTo(title);
-  auto* body = new ui::TextView(l10n.gradeScaleInfo(), content);
-  body->setMaxLines(0);
-  theme.bodyMedium.withColour(theme.colors.textSecondary).applyTo(body);
-  layout->addWidget(title);
-  layout->addSpacing(8);
-  layout->addWidget(body);
-  ui::showDialog(context, content, theme.dialogOptions());
-}
 
 }  // namespace
 
@@ -71,7 +54,8 @@ GradeScaleToggle::GradeScaleToggle(bool withInfo, QWidget* parent)
     info->setCursor(Qt::PointingHandCursor);
     info->setIcon(ui::Icon(QStringLiteral("info_outline"), 20, AppColorsX::col(this).textMuted).toQIcon());
     info->setGeometry(2 * kTabWidth + 4, (kHeight - 26) / 2, 26, 26);
-    connect(info, &QToolButton::clicked, this, [this] { showScaleInfo(this); });
+    connect(info, &QToolButton::clicked, this,
+            [this] { showExplanation(this, l10nOf(this).gradeScaleTitle(), l10nOf(this).gradeScaleInfo()); });
   }
   setFixedSize(sizeHint());
 }

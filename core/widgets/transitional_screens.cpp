@@ -55,11 +55,7 @@ class IconDisc final : public QWidget {
   QColor fill_;
 };
 
-QColor brandBlueAt(qreal opacity) {
-  QColor c(kBrandBlue);
-  c.setAlphaF(opacity);
-  return c;
-}
+QColor brandBlueAt(qreal opacity) { return withOpacity(QColor(kBrandBlue), opacity); }
 
 }  // namespace
 

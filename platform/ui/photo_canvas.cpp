@@ -12,7 +12,10 @@ namespace dorv::platform::ui {
 
 PhotoCanvas::PhotoCanvas(QWidget* parent) : ZoomPanView(parent) { setObjectName(QStringLiteral("photoCanvas")); }
 
-PhotoCanvas::~PhotoCanvas() { cancelLongPress(); }
+PhotoCanvas::~PhotoCanvas() {
+  lifetime_.end();
+  cancelLongPress();
+}
 
 int PhotoCanvas::longPressMs() { return QGuiApplication::styleHints()->mousePressAndHoldInterval(); }
 int PhotoCanvas::tapSlop() { return QApplication::startDragDistance(); }
@@ -34,14 +37,13 @@ void PhotoCanvas::cancelLongPress() {
 void PhotoCanvas::armLongPress(int id) {
   cancelLongPress();
   longPressPointer_ = id;
-  QPointer<PhotoCanvas> self(this);
-  auto fire = [self, id] {
-    if (!self) return;
-    self->cancelLongPressTimer_ = {};
-    self->longPressPointer_ = -1;
-    auto it = self->down_.find(id);
-    if (it == self->down_.end() || it->moved || it->taken || self->down_.size() != 1) return;
-    if (self->owner_ && self->owner_->canvasLongPress(self->pointer(id, self->lastMouse_))) it->longPress = true;
+  auto fire = [this, alive = lifetime_.token(), id] {
+    if (!alive) return;
+    cancelLongPressTimer_ = {};
+    longPressPointer_ = -1;
+    auto it = down_.find(id);
+    if (it == down_.end() || it->moved || it->taken || down_.size() != 1) return;
+    if (owner_ && owner_->canvasLongPress(pointer(id, lastMouse_))) it->longPress = true;
   };
   if (timerStarter_) {
     cancelLongPressTimer_ = timerStarter_(longPressMs(), fire);

@@ -11,6 +11,7 @@
 // the owner hands in its own (the application's scheduler, so that tests move time by hand).
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/ui/zoom_pan_view.h"
 
 #include <QPointF>
@@ -113,6 +114,7 @@ class PhotoCanvas : public ZoomPanView {
   TimerStarter timerStarter_;
   std::function<void()> cancelLongPressTimer_;
   int longPressPointer_ = -1;
+  async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::platform::ui

@@ -120,9 +120,8 @@ void PullToRefresh::refresh() {
   emit refreshStarted();
   CompletionPtr done = action_ ? action_() : nullptr;
   if (!done) return finish();
-  QPointer<PullToRefresh> self(this);
-  done->then([self](const std::optional<QVariant>&) {
-    if (self) self->finish();
+  done->then([this, alive = lifetime_.token()](const std::optional<QVariant>&) {
+    if (alive) finish();
   });
 }
 

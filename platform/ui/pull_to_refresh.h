@@ -3,6 +3,7 @@
 // the refresh action runs once, the indicator spinning until its completion answers.
 #pragma once
 
+#include "platform/async/lifetime_guard.h"
 #include "platform/ui/completion.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@ class PullToRefresh final : public QWidget {
   using RefreshAction = std::function<CompletionPtr()>;
 
   explicit PullToRefresh(QWidget* parent = nullptr);
+  ~PullToRefresh() override { lifetime_.end(); }
 
   // The view (takes ownership); the indicator uses its delta consumer.
   void setScrollable(Scrollable* view);
@@ -66,6 +68,7 @@ class PullToRefresh final : public QWidget {
   double stroke_ = 2.5;
   QColor colour_{0x17, 0x69, 0xCC};
   QColor background_ = Qt::white;
+  async::LifetimeGuard lifetime_;
 
   friend class RefreshIndicator;
 };

@@ -13,9 +13,14 @@ namespace dorv::test {
 
 using namespace platform;
 
+QString FakeTokenSource::token() const {
+  if (!issued_.isEmpty()) return issued_;
+  return uid_.isEmpty() ? QString() : QStringLiteral("token-") + uid_;
+}
+
 async::Task<docdb::IdToken> FakeTokenSource::idToken() {
-  const QString uid = uid_;
-  co_return docdb::IdToken{uid, uid.isEmpty() ? QString() : QStringLiteral("token-") + uid};
+  const docdb::IdToken now{uid_, token()};
+  co_return now;
 }
 
 namespace {

@@ -36,20 +36,25 @@
 namespace dorv::test {
 
 // Signs in whoever the test says; its tokens are "token-<uid>", which the backend's default
-// verifier accepts.
+// verifier accepts, or the ID token an account service issued to the user signed in at the start.
 class FakeTokenSource final : public platform::docdb::TokenSource {
  public:
   explicit FakeTokenSource(QString uid) : uid_(std::move(uid)) {}
+  FakeTokenSource(QString uid, QString issuedToken) : uid_(std::move(uid)), issued_(std::move(issuedToken)) {}
   QString currentUid() const override { return uid_; }
+  // The token idToken() hands out now; empty while nobody is signed in.
+  QString token() const;
   platform::async::Task<platform::docdb::IdToken> idToken() override;
   platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
   void signIn(const QString& uid) {
     uid_ = uid;
+    issued_.clear();
     changes_.add(uid);
   }
 
  private:
   QString uid_;
+  QString issued_;
   platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
 };
 

@@ -10,6 +10,7 @@
 #include "core/widgets/await_completion.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/retire_widget.h"
 #include "features/auth/presentation/auth_failure_message.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/auth/presentation/google_mark.h"
@@ -53,10 +54,7 @@ LinkedAccountsSheet::LinkedAccountsSheet(std::shared_ptr<AuthRepository> reposit
 LinkedAccountsSheet::~LinkedAccountsSheet() { lifetime_.end(); }
 
 void LinkedAccountsSheet::rebuild() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(rows_);
   const l10n::AppLocalizations& t = core::l10nOf(context_);
   const core::AppColors& c = core::AppColorsX::col(context_);
   // Read each time the sheet is built, so a new link shows at once.

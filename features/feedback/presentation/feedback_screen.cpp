@@ -26,6 +26,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/feedback/data/feedback_repository.h"
@@ -238,10 +239,7 @@ void FeedbackScreen::limitText() {
 }
 
 void FeedbackScreen::showPhotos() {
-  while (QLayoutItem* item = strip_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(strip_);
   for (int i = 0; i < photos_.size(); ++i) {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("feedbackPhoto_%1").arg(i));

@@ -19,6 +19,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/follows/presentation/follow_button.h"
@@ -68,10 +69,7 @@ class UserTile final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override {
     if (!ref.container()) return;
     const auto user = ref.watch(users::userByIdProvider(uid_));
-    while (QLayoutItem* item = row_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(row_);
     shown_ = false;
     if (user.isLoading() && !user.hasValue()) {
       row_->setContentsMargins(16, 10, 16, 10);

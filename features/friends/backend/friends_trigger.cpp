@@ -16,20 +16,15 @@ using platform::docdb::Map;
 using platform::docdb::Value;
 using platform::docdb::Write;
 
-QString textOf(const Map& data, const QString& key) {
-  const Value v = data.value(key);
-  return v.type() == platform::docdb::ValueType::String ? v.toString() : QString();
-}
-
 bool exists(ServerStore& server, const QString& path) { return server.get(Caller::backendService(), path).has_value(); }
 
 void answer(const TriggerEvent& event, ServerStore& server) {
   // Only a client's new request, not yet answered: the answer's own write ends here.
   if (!event.byClient || !event.after || event.after->data.contains(QStringLiteral("status"))) return;
   const Map& request = event.after->data;
-  const QString scanner = textOf(request, QStringLiteral("scannerId"));
-  const QString owner = textOf(request, QStringLiteral("ownerId"));
-  const QString code = textOf(request, QStringLiteral("code"));
+  const QString scanner = core::fieldText(request, QStringLiteral("scannerId"));
+  const QString owner = core::fieldText(request, QStringLiteral("ownerId"));
+  const QString code = core::fieldText(request, QStringLiteral("code"));
   const Caller backend = Caller::backendService();
   const Value at(event.commitTime);
 
@@ -41,7 +36,7 @@ void answer(const TriggerEvent& event, ServerStore& server) {
   if (scanner == owner) {
     status = QStringLiteral("self");
   } else if (!ownerUser || !codes || code.isEmpty() ||
-             !core::constantTimeEquals(textOf(codes->data, QStringLiteral("code")), code)) {
+             !core::constantTimeEquals(core::fieldText(codes->data, QStringLiteral("code")), code)) {
     status = QStringLiteral("invalid");
   } else if (exists(server, QStringLiteral("users/%1/blocks/%2").arg(owner, scanner)) ||
              exists(server, QStringLiteral("users/%1/blocks/%2").arg(scanner, owner))) {
@@ -58,14 +53,15 @@ void answer(const TriggerEvent& event, ServerStore& server) {
     follow(owner, scanner);
     const std::optional<Document> scannerUser = server.get(backend, QStringLiteral("users/") + scanner);
     const Map scannerData = scannerUser ? scannerUser->data : Map();
-    writes.append(Write::update(QStringLiteral("friendCodes/") + owner,
-                                {{QStringLiteral("lastFriend"),
-                                  Map{{QStringLiteral("uid"), scanner},
-                                      {QStringLiteral("name"), textOf(scannerData, QStringLiteral("displayName"))},
-                                      {QStringLiteral("photoUrl"), textOf(scannerData, QStringLiteral("photoUrl"))},
-                                      {QStringLiteral("at"), at}}}}));
-    reply.insert(QStringLiteral("ownerName"), textOf(ownerUser->data, QStringLiteral("displayName")));
-    reply.insert(QStringLiteral("ownerPhotoUrl"), textOf(ownerUser->data, QStringLiteral("photoUrl")));
+    writes.append(
+        Write::update(QStringLiteral("friendCodes/") + owner,
+                      {{QStringLiteral("lastFriend"),
+                        Map{{QStringLiteral("uid"), scanner},
+                            {QStringLiteral("name"), core::fieldText(scannerData, QStringLiteral("displayName"))},
+                            {QStringLiteral("photoUrl"), core::fieldText(scannerData, QStringLiteral("photoUrl"))},
+                            {QStringLiteral("at"), at}}}}));
+    reply.insert(QStringLiteral("ownerName"), core::fieldText(ownerUser->data, QStringLiteral("displayName")));
+    reply.insert(QStringLiteral("ownerPhotoUrl"), core::fieldText(ownerUser->data, QStringLiteral("photoUrl")));
   }
   reply.insert(QStringLiteral("status"), status);
   writes.append(Write::update(event.path, reply));

@@ -5,6 +5,7 @@
 
 #include "core/data/database_provider.h"
 #include "core/auth/user_role.h"
+#include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/widgets/network_images.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -48,14 +49,6 @@ QWidget* brokenPhoto() {
   return box;
 }
 
-// A failed write leaves the state as set; the next change writes the whole value again.
-platform::async::Task<void> storeQuietly(platform::device::PreferencesStore* preferences, QString text) {
-  try {
-    co_await preferences->setString(GeneratorSettings::kPreferenceKey, text);
-  } catch (...) {
-  }
-}
-
 QWidget* networkPhoto(const QString& url, QWidget* parent) {
   return new core::DorvCachedImage(url, &blackBox, &brokenPhoto, 0, parent);
 }
@@ -77,7 +70,7 @@ GeneratorSettings GeneratorSettingsNotifier::build(Ref& ref) {
 void GeneratorSettingsNotifier::set(const GeneratorSettings& settings) {
   setState(settings);
   if (!preferences_) return;
-  platform::async::detach(storeQuietly(preferences_, settings.toJsonText()));
+  core::runQuietly(preferences_->setString(GeneratorSettings::kPreferenceKey, settings.toJsonText()));
 }
 
 const platform::state::NotifierProvider<GeneratorSettingsNotifier> generatorSettingsProvider;

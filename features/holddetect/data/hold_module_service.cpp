@@ -1,5 +1,6 @@
 #include "features/holddetect/data/hold_module_service.h"
 
+#include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "platform/device/directories.h"
@@ -32,14 +33,6 @@ namespace {
 const platform::state::Provider<bool> holdModuleSignedInProvider([](platform::state::Ref& ref) {
   return ref.watch(auth::currentUserProvider).has_value();
 });
-
-platform::async::Task<void> storeQuietly(platform::device::PreferencesStore* store) {
-  try {
-    co_await store->setBool(kHoldModuleCardHiddenPreference, true);
-  } catch (...) {
-    // The card stays hidden for this session; nothing else depends on the write.
-  }
-}
 
 }  // namespace
 
@@ -126,7 +119,7 @@ bool HoldCardHiddenNotifier::build(platform::state::Ref& ref) {
 
 void HoldCardHiddenNotifier::hide() {
   setState(true);
-  if (store_) platform::async::detach(storeQuietly(store_));
+  if (store_) core::runQuietly(store_->setBool(kHoldModuleCardHiddenPreference, true));
 }
 
 }  // namespace dorv::holddetect

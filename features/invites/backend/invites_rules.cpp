@@ -22,11 +22,6 @@ using platform::backend::WriteRequest;
 
 const QString kOwnerId = QStringLiteral("ownerId");
 
-QString text(const Map& data, const QString& key) {
-  const Value value = data.value(key);
-  return value.type() == ValueType::String ? value.toString() : QString();
-}
-
 // "{caller}_{0..4}".
 bool ownSlotId(const QString& caller, const QString& id) {
   for (int slot = 0; slot < 5; ++slot)
@@ -59,7 +54,7 @@ bool validMeetup(const WriteRequest& r) {
   if (data.value(kOwnerId) != Value(r.caller.uid)) return false;
   if (!core::isServerTime(data.value(QStringLiteral("updatedAt")), r.time)) return false;
   // A photo lies in the owner's own folder (the backend removes it from there once unused).
-  const QString photoPath = text(data, QStringLiteral("photoPath"));
+  const QString photoPath = core::fieldText(data, QStringLiteral("photoPath"));
   if (data.contains(QStringLiteral("photoPath")) && !isOwnPhotoPath(photoPath, r.caller.uid)) return false;
   return data.contains(QStringLiteral("photoUrl")) == data.contains(QStringLiteral("photoPath"));
 }
@@ -138,7 +133,7 @@ bool clickWrite(const WriteRequest& r) {
   if (data.value(QStringLiteral("clickerId")) != Value(r.caller.uid)) return false;
   if (!core::isServerTime(data.value(QStringLiteral("createdAt")), r.time)) return false;
   // A contact of a meetup the clicker sees, of another user.
-  const QString inviteId = text(data, QStringLiteral("inviteId"));
+  const QString inviteId = core::fieldText(data, QStringLiteral("inviteId"));
   if (inviteId.contains(QLatin1Char('/'))) return false;
   const std::optional<Document> invite = r.getBefore(QStringLiteral("invites/") + inviteId);
   if (!invite) return false;
@@ -150,7 +145,7 @@ bool clickWrite(const WriteRequest& r) {
 }  // namespace
 
 bool mayReadInvite(const QString& reader, const Map& data, const DocumentLookup& lookup) {
-  const QString owner = text(data, kOwnerId);
+  const QString owner = core::fieldText(data, kOwnerId);
   if (owner == reader && !owner.isEmpty()) return true;
   if (owner.isEmpty() || owner.contains(QLatin1Char('/')) || reader.contains(QLatin1Char('/'))) return false;
   // Whom the owner blocked sees nothing of the owner's.

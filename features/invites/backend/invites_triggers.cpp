@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "core/backend/rule_helpers.h"
 #include "features/invites/backend/invites_fields.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/error.h"
@@ -20,18 +21,13 @@ using platform::backend::Caller;
 using platform::backend::ServerStore;
 using platform::backend::TriggerEvent;
 
-QString textOf(const Map& data, const QString& key) {
-  const Value value = data.value(key);
-  return value.type() == ValueType::String ? value.toString() : QString();
-}
-
 void removeUnusedPhoto(const TriggerEvent& event, ServerStore& server) {
   if (!event.before) return;
   const Map& before = event.before->data;
-  const QString path = textOf(before, QStringLiteral("photoPath"));
+  const QString path = core::fieldText(before, QStringLiteral("photoPath"));
   // Only a file of the owner's own folder: a document never makes the backend delete another's file.
-  if (!isOwnPhotoPath(path, textOf(before, QStringLiteral("ownerId")))) return;
-  if (event.after && textOf(event.after->data, QStringLiteral("photoPath")) == path) return;
+  if (!isOwnPhotoPath(path, core::fieldText(before, QStringLiteral("ownerId")))) return;
+  if (event.after && core::fieldText(event.after->data, QStringLiteral("photoPath")) == path) return;
   try {
     const Query referring = Query::collection(QStringLiteral("invites"))
                                 .where(QStringLiteral("photoPath"), QStringLiteral("=="), path)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/data/database_provider.h"
+#include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/invites/data/invites_repository_impl.h"
@@ -30,14 +31,6 @@ Stream<InviteList> listsOf(Stream<QList<Invite>> stream) {
 
 const InviteList* valueOf(const AsyncValue<InviteList>& value) {
   return value.hasError() ? nullptr : value.valueOrNull();
-}
-
-Task<void> storeQuietly(Task<void> write) {
-  try {
-    co_await write;
-  } catch (...) {
-    // The seen time stays in memory; the next start counts from the older stored one.
-  }
 }
 
 }  // namespace
@@ -160,7 +153,7 @@ QDateTime InvitesSeenAt::build(Ref& ref) {
   if (!prefs_) return now;
   const std::optional<qint64> stored = prefs_->getInt(prefsKey(*uid_));
   if (!stored) {
-    platform::async::detach(storeQuietly(prefs_->setInt(prefsKey(*uid_), now.toMSecsSinceEpoch())));
+    core::runQuietly(prefs_->setInt(prefsKey(*uid_), now.toMSecsSinceEpoch()));
     return now;
   }
   return QDateTime::fromMSecsSinceEpoch(*stored);
@@ -169,7 +162,7 @@ QDateTime InvitesSeenAt::build(Ref& ref) {
 void InvitesSeenAt::markSeen() {
   const QDateTime now = sessionNow();
   setState(now);
-  if (uid_ && prefs_) platform::async::detach(storeQuietly(prefs_->setInt(prefsKey(*uid_), now.toMSecsSinceEpoch())));
+  if (uid_ && prefs_) core::runQuietly(prefs_->setInt(prefsKey(*uid_), now.toMSecsSinceEpoch()));
 }
 
 const NotifierProvider<InvitesSeenAt> invitesSeenAtProvider;

@@ -18,6 +18,7 @@
 #include "core/widgets/letter_avatar.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/invites/presentation/invite_providers.h"
 #include "features/invites/presentation/meetup_style.h"
@@ -450,10 +451,7 @@ void UserMeetupsSection::refresh(platform::state::WidgetRef& ref) {
   QStringList ids;
   if (list)
     for (const Invite& invite : list->items) ids.append(invite.id);
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(column_);
   shown_ = ids;
   viewer_ = viewer;
   if (ids.isEmpty()) {

@@ -22,6 +22,7 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/invites/domain/invites_repository.h"
@@ -115,10 +116,7 @@ class WallPlaceList final : public QWidget {
     const QList<walls::WallEntity> walls = all.valueOrNull() ? *all.valueOrNull() : QList<walls::WallEntity>();
     const QList<walls::WallEntity> shown =
         wallPlaceChoices(walls, query_, pins, admin, user ? std::optional<QString>(user->uid) : std::nullopt);
-    while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(column_);
     if (shown.isEmpty()) {
       QLabel* none = core::themedLabel(15, QFont::Normal, &core::AppColors::textSecondary);
       none->setObjectName(QStringLiteral("wallPlaceNone"));

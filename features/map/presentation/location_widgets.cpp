@@ -101,12 +101,12 @@ void LocationFormField::setValue(LatLng position) {
 }
 
 void LocationFormField::openPicker() {
-  platform::async::detach(
-      [](QPointer<LocationFormField> self, std::optional<LatLng> start) -> platform::async::Task<void> {
-        platform::async::Task<std::optional<LatLng>> picking = PickLocationScreen::open(self, start);
-        const std::optional<LatLng> picked = co_await picking;
-        if (self && picked) self->setValue(*picked);
-      }(QPointer<LocationFormField>(this), value_));
+  platform::async::detach([](LocationFormField* self, platform::async::AliveToken alive,
+                             std::optional<LatLng> start) -> platform::async::Task<void> {
+    platform::async::Task<std::optional<LatLng>> picking = PickLocationScreen::open(self, start);
+    const std::optional<LatLng> picked = co_await picking;
+    if (alive && picked) self->setValue(*picked);
+  }(this, lifetime_.token(), value_));
 }
 
 void LocationFormField::rebuild() {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/map/domain/web_mercator.h"
+#include "platform/async/lifetime_guard.h"
 
 class QLabel;
 class QPushButton;
@@ -23,6 +24,7 @@ class LocationFormField final : public QWidget {
 
   LocationFormField(std::function<void(LatLng)> onPicked, bool required,
                     std::optional<LatLng> initialValue = std::nullopt, QWidget* parent = nullptr);
+  ~LocationFormField() override { lifetime_.end(); }
   const std::optional<LatLng>& value() const { return value_; }
   bool hasChanged() const { return changed_; }
   // Shows the error when a required position is missing; whether the field is valid.
@@ -44,6 +46,7 @@ class LocationFormField final : public QWidget {
   QVBoxLayout* previewSlot_;
   QPushButton* button_;
   QLabel* errorText_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 class WallLocationCard final : public QWidget {

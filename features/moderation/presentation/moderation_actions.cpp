@@ -21,7 +21,8 @@
 #include "core/widgets/dorv_note.h"
 #include "core/widgets/error_views.h"
 #include "core/widgets/progress_indicator.h"
-#include "features/auth/presentation/auth_providers.h"
+#include "core/widgets/text_styles.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/moderation/presentation/moderation_style.h"
 #include "platform/async/completer.h"
@@ -40,11 +41,6 @@ namespace ui = platform::ui;
 using async::Task;
 
 namespace {
-
-std::optional<QString> signedInUid(platform::state::ProviderContainer& container) {
-  const std::optional<auth::AppUser> user = container.read(auth::currentUserProvider);
-  return user ? std::optional<QString>(user->uid) : std::nullopt;
-}
 
 void plainNote(QWidget* window, const QString& text) {
   if (!window) return;
@@ -82,8 +78,7 @@ class ReportSheet final : public QWidget {
     titleFont.setWeight(QFont::ExtraBold);
     title->setFont(titleFont);
     core::bindText(title, [](const l10n::AppLocalizations& l) { return l.reportTitle(); });
-    core::setThemedStyleSheet(
-        title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
+    core::followTextColour(title, &core::AppColors::text);
     layout->addWidget(title);
     reasons_ = new QButtonGroup(this);
     for (int index = 0; index < 5; ++index) {
@@ -164,7 +159,7 @@ class ReportSheet final : public QWidget {
   Task<void> send() {
     platform::state::ProviderContainer* container = container_.get();
     if (!container || sending_ || reasons_->checkedId() < 0) co_return;
-    const std::optional<QString> uid = signedInUid(*container);
+    const std::optional<QString> uid = auth::signedInUid(*container);
     if (!uid) co_return;
     const l10n::AppLocalizations& l = core::l10nOf(this);
     if (core::RateLimits::remaining(core::RateLimitedAction::report) > std::chrono::milliseconds(0)) {
@@ -272,7 +267,7 @@ QString composeReportReason(const QString& reason, const QString& details) {
 
 Task<bool> toggleBlockUser(QWidget* context, platform::state::ProviderContainer& container, bool currentlyBlocked,
                            QString otherUid) {
-  const std::optional<QString> me = signedInUid(container);
+  const std::optional<QString> me = auth::signedInUid(container);
   if (!me || otherUid == *me) co_return false;
   const std::shared_ptr<ModerationRepository> repository = container.read(moderationRepositoryProvider);
   // The notes go to the window, which outlives a calling view that closes during the write.
@@ -323,7 +318,7 @@ ui::CompletionPtr openContentMenu(QWidget* context, bool offerBlock) {
 
 Task<ContentMenuResult> showContentMenu(QWidget* context, platform::state::ProviderContainer& container,
                                         QString authorUid, ReportTarget target, QString path) {
-  const std::optional<QString> me = signedInUid(container);
+  const std::optional<QString> me = auth::signedInUid(container);
   if (!me) co_return ContentMenuResult::none;
   const auto blocked = container.read(blockedUidsProvider);
   const QStringList* blockedList = blocked.valueOrNull();

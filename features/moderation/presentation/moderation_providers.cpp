@@ -1,6 +1,7 @@
 #include "features/moderation/presentation/moderation_providers.h"
 
 #include "core/data/database_provider.h"
+#include "core/data/quiet_task.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "platform/async/task.h"
 
@@ -35,16 +36,6 @@ QSet<QString> HiddenContentNotifier::build(platform::state::Ref& ref) {
   return set;
 }
 
-namespace {
-platform::async::Task<void> storeQuietly(platform::async::Task<void> write) {
-  try {
-    co_await write;
-  } catch (...) {
-    // The set in memory holds until the provider is rebuilt.
-  }
-}
-}  // namespace
-
 void HiddenContentNotifier::hide(const QString& path) {
   if (!uid_ || path.isEmpty() || state().contains(path)) return;
   order_.append(path);
@@ -58,7 +49,7 @@ void HiddenContentNotifier::hide(const QString& path) {
   }
   if (!prefs) return;
   platform::async::Task<void> write = prefs->setStringList(prefsKey(*uid_), order_);
-  platform::async::detach(storeQuietly(std::move(write)));
+  core::runQuietly(std::move(write));
 }
 
 const platform::state::Provider<std::shared_ptr<ModerationRepository>> moderationRepositoryProvider(

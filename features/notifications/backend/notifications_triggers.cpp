@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/backend/rule_helpers.h"
 #include "features/notifications/backend/notification_fanout.h"
 #include "platform/backend/server_store.h"
 #include "platform/docdb/error.h"
@@ -25,11 +26,6 @@ using platform::backend::TriggerEvent;
 
 // The longest comment excerpt a notification carries, in characters.
 constexpr qsizetype kExcerptLength = 120;
-
-QString textOf(const Map& data, const QString& key) {
-  const Value value = data.value(key);
-  return value.type() == ValueType::String ? value.toString() : QString();
-}
 
 QStringList textsOf(const Map& data, const QString& key) {
   QStringList texts;
@@ -83,8 +79,8 @@ void guarded(const char* what, const std::function<void()>& body) {
 void onFollow(const TriggerEvent& event, ServerStore& server) {
   if (event.before || !event.after) return;
   guarded("a follow", [&] {
-    const QString follower = textOf(event.after->data, QStringLiteral("followerId"));
-    const QString followed = textOf(event.after->data, QStringLiteral("followedId"));
+    const QString follower = core::fieldText(event.after->data, QStringLiteral("followerId"));
+    const QString followed = core::fieldText(event.after->data, QStringLiteral("followedId"));
     const QString name = displayNameOf(server, follower);
     Map fields = {{QStringLiteral("type"), QStringLiteral("new_follower")},
                   {QStringLiteral("fromUid"), follower},
@@ -106,12 +102,12 @@ void onInvite(const TriggerEvent& event, ServerStore& server) {
   if (!newMeetup(event)) return;
   guarded("a meetup", [&] {
     const Map& data = event.after->data;
-    const QString owner = textOf(data, QStringLiteral("ownerId"));
+    const QString owner = core::fieldText(data, QStringLiteral("ownerId"));
     const QString id = event.params.value(QStringLiteral("id"));
     const QString path = QStringLiteral("invites/") + id;
-    QString name = textOf(data, QStringLiteral("ownerName")).trimmed();
+    QString name = core::fieldText(data, QStringLiteral("ownerName")).trimmed();
     if (name.isEmpty()) name = displayNameOf(server, owner);
-    const QString place = textOf(data, QStringLiteral("place")).trimmed();
+    const QString place = core::fieldText(data, QStringLiteral("place")).trimmed();
     Map fields = {
         {QStringLiteral("type"), QStringLiteral("followed_invite")},
         {QStringLiteral("fromUid"), owner},
@@ -142,14 +138,14 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
     const QString wallId = event.params.value(QStringLiteral("wallId"));
     const QString routeId = event.params.value(QStringLiteral("routeId"));
     const QString path = event.path;
-    const QString creator = textOf(data, QStringLiteral("creatorId"));
-    const QString actor = event.before && !textOf(data, QStringLiteral("updatedBy")).isEmpty()
-                              ? textOf(data, QStringLiteral("updatedBy"))
+    const QString creator = core::fieldText(data, QStringLiteral("creatorId"));
+    const QString actor = event.before && !core::fieldText(data, QStringLiteral("updatedBy")).isEmpty()
+                              ? core::fieldText(data, QStringLiteral("updatedBy"))
                               : creator;
     const QString name = displayNameOf(server, actor);
     const std::optional<docdb::Document> wall = server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
-    const QString wallName = wall ? textOf(wall->data, QStringLiteral("name")).trimmed() : QString();
-    const QString routeName = textOf(data, QStringLiteral("name")).trimmed();
+    const QString wallName = wall ? core::fieldText(wall->data, QStringLiteral("name")).trimmed() : QString();
+    const QString routeName = core::fieldText(data, QStringLiteral("name")).trimmed();
     const auto fieldsFor = [&](const char* type, const QString& message) {
       Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
                     {QStringLiteral("fromUid"), actor},
@@ -158,7 +154,7 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
                     {QStringLiteral("routeId"), routeId},
                     {QStringLiteral("routeName"), routeName},
                     {QStringLiteral("message"), message}};
-      const QString grade = textOf(data, QStringLiteral("grade")).trimmed();
+      const QString grade = core::fieldText(data, QStringLiteral("grade")).trimmed();
       if (!grade.isEmpty()) fields.insert(QStringLiteral("grade"), grade);
       if (!wallName.isEmpty()) fields.insert(QStringLiteral("wallName"), wallName);
       return fields;
@@ -171,7 +167,7 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
           coAuthor, "coAuthorAdded",
           fieldsFor("coauthor_added", QStringLiteral("You are a co-author of %1 – added by %2").arg(routeName, name))));
     if (!event.before) {
-      const QString wallCreator = wall ? textOf(wall->data, QStringLiteral("creatorId")) : QString();
+      const QString wallCreator = wall ? core::fieldText(wall->data, QStringLiteral("creatorId")) : QString();
       if (!wallCreator.isEmpty())
         outgoing.append(to(
             wallCreator, "myWallNewRoute",
@@ -183,7 +179,7 @@ void onRoute(const TriggerEvent& event, ServerStore& server) {
                                       .where(QStringLiteral("wallId"), QStringLiteral("=="), wallId);
       const Map onWall = fieldsFor("wall_new_route", QStringLiteral("New route by %1: %2").arg(name, routeName));
       for (const docdb::Document& doc : server.runQuery(Caller::backendService(), pinned).documents)
-        outgoing.append(to(textOf(doc.data, QStringLiteral("userId")), "wallNewRoute", onWall));
+        outgoing.append(to(core::fieldText(doc.data, QStringLiteral("userId")), "wallNewRoute", onWall));
     }
     deliver(server, actor, toReaders(server, actor, outgoing, path));
   });
@@ -193,16 +189,16 @@ void onComment(const TriggerEvent& event, ServerStore& server) {
   if (event.before || !event.after) return;
   guarded("a comment", [&] {
     const Map& data = event.after->data;
-    const QString author = textOf(data, QStringLiteral("uid"));
+    const QString author = core::fieldText(data, QStringLiteral("uid"));
     const QString wallId = event.params.value(QStringLiteral("wallId"));
     const QString routeId = event.params.value(QStringLiteral("routeId"));
     const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
     const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
     if (!route) return;
-    const QString creator = textOf(route->data, QStringLiteral("creatorId"));
+    const QString creator = core::fieldText(route->data, QStringLiteral("creatorId"));
     const QString name = displayNameOf(server, author);
-    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
-    const QString excerpt = cutExcerpt(textOf(data, QStringLiteral("text")));
+    const QString routeName = core::fieldText(route->data, QStringLiteral("name")).trimmed();
+    const QString excerpt = cutExcerpt(core::fieldText(data, QStringLiteral("text")));
     const auto fieldsFor = [&](const char* type, const QString& message) {
       return Map{{QStringLiteral("type"), QString::fromLatin1(type)},
                  {QStringLiteral("fromUid"), author},
@@ -221,7 +217,7 @@ void onComment(const TriggerEvent& event, ServerStore& server) {
         fieldsFor("comment_reply", QStringLiteral("New comment by %1 under %2: “%3”").arg(name, routeName, excerpt));
     const docdb::Query earlier = docdb::Query::collection(routePath + QStringLiteral("/comments"));
     for (const docdb::Document& doc : server.runQuery(Caller::backendService(), earlier).documents)
-      outgoing.append(to(textOf(doc.data, QStringLiteral("uid")), "commentReply", reply));
+      outgoing.append(to(core::fieldText(doc.data, QStringLiteral("uid")), "commentReply", reply));
     deliver(server, author, toReaders(server, author, outgoing, event.path));
   });
 }
@@ -230,16 +226,16 @@ void onRouteFavorite(const TriggerEvent& event, ServerStore& server) {
   if (event.before || !event.after) return;
   guarded("a favourite", [&] {
     const Map& data = event.after->data;
-    const QString fan = textOf(data, QStringLiteral("userId"));
-    const QString wallId = textOf(data, QStringLiteral("wallId"));
-    const QString routeId = textOf(data, QStringLiteral("routeId"));
+    const QString fan = core::fieldText(data, QStringLiteral("userId"));
+    const QString wallId = core::fieldText(data, QStringLiteral("wallId"));
+    const QString routeId = core::fieldText(data, QStringLiteral("routeId"));
     if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return;
     const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
     const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
     if (!route) return;
-    const QString creator = textOf(route->data, QStringLiteral("creatorId"));
+    const QString creator = core::fieldText(route->data, QStringLiteral("creatorId"));
     const QString name = displayNameOf(server, fan);
-    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
+    const QString routeName = core::fieldText(route->data, QStringLiteral("name")).trimmed();
     Map fields = {
         {QStringLiteral("type"), QStringLiteral("my_route_favorite")},
         {QStringLiteral("fromUid"), fan},
@@ -282,19 +278,19 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
   const qint64 attemptsBefore = event.before ? numberOf(event.before->data, QStringLiteral("attempts")) : 0;
   if (!newSend && attempts <= attemptsBefore) return;
   guarded("a send", [&] {
-    const QString climber = textOf(data, QStringLiteral("uid"));
-    const QString wallId = textOf(data, QStringLiteral("wallId"));
-    const QString routeId = textOf(data, QStringLiteral("routeId"));
+    const QString climber = core::fieldText(data, QStringLiteral("uid"));
+    const QString wallId = core::fieldText(data, QStringLiteral("wallId"));
+    const QString routeId = core::fieldText(data, QStringLiteral("routeId"));
     if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return;
     const QString routePath = QStringLiteral("walls/%1/routes/%2").arg(wallId, routeId);
     const std::optional<docdb::Document> route = server.get(Caller::backendService(), routePath);
     if (!route) return;
     const std::optional<docdb::Document> wall = server.get(Caller::backendService(), QStringLiteral("walls/") + wallId);
     QString name = displayNameOf(server, climber);
-    if (name.isEmpty()) name = textOf(data, QStringLiteral("userName")).trimmed();
-    const QString routeName = textOf(route->data, QStringLiteral("name")).trimmed();
-    const QString grade = textOf(route->data, QStringLiteral("grade")).trimmed();
-    const QString wallName = wall ? textOf(wall->data, QStringLiteral("name")).trimmed() : QString();
+    if (name.isEmpty()) name = core::fieldText(data, QStringLiteral("userName")).trimmed();
+    const QString routeName = core::fieldText(route->data, QStringLiteral("name")).trimmed();
+    const QString grade = core::fieldText(route->data, QStringLiteral("grade")).trimmed();
+    const QString wallName = wall ? core::fieldText(wall->data, QStringLiteral("name")).trimmed() : QString();
     const auto fieldsFor = [&](const char* type, const QString& message) {
       Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
                     {QStringLiteral("fromUid"), climber},
@@ -307,7 +303,7 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
       if (!wallName.isEmpty()) fields.insert(QStringLiteral("wallName"), wallName);
       return fields;
     };
-    QStringList authors{textOf(route->data, QStringLiteral("creatorId"))};
+    QStringList authors{core::fieldText(route->data, QStringLiteral("creatorId"))};
     authors += textsOf(route->data, QStringLiteral("coAuthorIds"));
     // Everyone's records of the route, as they are after this change.
     const docdb::Query records = docdb::Query::collection(QStringLiteral("userRouteStats"))
@@ -315,7 +311,7 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
     qint64 sends = 0;
     qint64 tries = 0;
     for (const docdb::Document& doc : server.runQuery(Caller::backendService(), records).documents) {
-      if (textOf(doc.data, QStringLiteral("wallId")) != wallId) continue;
+      if (core::fieldText(doc.data, QStringLiteral("wallId")) != wallId) continue;
       if (doc.data.value(QStringLiteral("sent")).identical(Value(true))) ++sends;
       tries += numberOf(doc.data, QStringLiteral("attempts"));
     }
@@ -358,7 +354,7 @@ void onRouteStat(const TriggerEvent& event, ServerStore& server) {
         const docdb::Query pins = docdb::Query::collection(QStringLiteral("favorites"))
                                       .where(QStringLiteral("wallId"), QStringLiteral("=="), wallId);
         for (const docdb::Document& doc : server.runQuery(Caller::backendService(), pins).documents)
-          pinned.insert(textOf(doc.data, QStringLiteral("userId")));
+          pinned.insert(core::fieldText(doc.data, QStringLiteral("userId")));
         Map fields = fieldsFor(
             "friend_sent",
             attempts == 0
@@ -410,10 +406,11 @@ void onCompetition(const TriggerEvent& event, ServerStore& server) {
   if (organizers.isEmpty() && spectators.isEmpty()) return;
   guarded("a competition", [&] {
     const QString compId = event.params.value(QStringLiteral("compId"));
-    const QString actor =
-        event.byClient && !event.callerUid.isEmpty() ? event.callerUid : textOf(data, QStringLiteral("creatorId"));
+    const QString actor = event.byClient && !event.callerUid.isEmpty()
+                              ? event.callerUid
+                              : core::fieldText(data, QStringLiteral("creatorId"));
     const QString name = displayNameOf(server, actor);
-    const QString compName = textOf(data, QStringLiteral("name")).trimmed();
+    const QString compName = core::fieldText(data, QStringLiteral("name")).trimmed();
     const auto fieldsFor = [&](const char* type, const QString& message) {
       Map fields = {{QStringLiteral("type"), QString::fromLatin1(type)},
                     {QStringLiteral("fromUid"), actor},

@@ -21,6 +21,7 @@
 #include "core/widgets/material_icon.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/notifications/presentation/notification_providers.h"
 #include "features/notifications/presentation/notification_widgets.h"
@@ -115,10 +116,7 @@ QWidget* infoSlot(std::function<std::pair<QString, QString>(const l10n::AppLocal
   box->setContentsMargins(0, 0, 0, 0);
   // The dot keeps its texts; a new one comes with every language.
   core::onLanguageChange(slot, [slot, box, texts] {
-    while (QLayoutItem* item = box->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(box);
     const auto [title, body] = texts(core::l10nOf(slot));
     box->addWidget(new core::InfoDot(body, title, slot));
   });

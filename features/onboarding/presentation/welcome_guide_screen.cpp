@@ -39,11 +39,7 @@ namespace {
 
 enum class GuideArt { walls, routes, training, friends };
 
-QColor accentAt(double alpha) {
-  QColor c = QColor::fromRgba(core::kBrandBlue);
-  c.setAlphaF(alpha);
-  return c;
-}
+QColor accentAt(double alpha) { return core::withOpacity(QColor::fromRgba(core::kBrandBlue), alpha); }
 
 // The illustration band of a guide card, drawn in its own width and height.
 class GuidePainter final : public QWidget {

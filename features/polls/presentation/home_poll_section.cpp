@@ -40,11 +40,6 @@ using L = l10n::AppLocalizations;
 
 bool reducedMotion() { return platform::ui::UiSettings::instance().reduceAnimations(); }
 
-QColor tinted(QColor colour, double alpha) {
-  colour.setAlphaF(alpha);
-  return colour;
-}
-
 // A rounded box tinted with a theme colour, painted (a style sheet would take over the colours of
 // the texts inside it).
 class TintedBox final : public QWidget {
@@ -56,7 +51,7 @@ class TintedBox final : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(tinted(core::AppColorsX::col(this).*role_, alpha_));
+    p.setBrush(core::withOpacity(core::AppColorsX::col(this).*role_, alpha_));
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
   }
 
@@ -90,7 +85,7 @@ class YesNoButton final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(QPen(accent_ ? c.accent : c.border, 1.5));
-    p.setBrush(accent_ ? tinted(c.accent, 0.12) : c.background);
+    p.setBrush(accent_ ? core::withOpacity(c.accent, 0.12) : c.background);
     p.drawRoundedRect(box, 14, 14);
     const QColor ink = accent_ ? c.accent : c.text;
     QFont font = this->font();
@@ -165,7 +160,7 @@ class OptionTile final : public QWidget {
     p.setPen(QPen(border, t > 0.5 ? 2 : 1));
     p.setBrush(c.background);
     p.drawRoundedRect(box, 12, 12);
-    p.setBrush(tinted(c.accent, 0.12 * t));
+    p.setBrush(core::withOpacity(c.accent, 0.12 * t));
     p.drawRoundedRect(box, 12, 12);
     const QString mark =
         multiple_ ? (selected_ ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"))
@@ -230,7 +225,7 @@ class ResultRow final : public QWidget {
     p.drawRoundedRect(box, 12, 12);
     if (shown > 0) {
       p.setPen(Qt::NoPen);
-      p.setBrush(tinted(own_ ? c.accent : c.border, own_ ? 0.18 : 0.6));
+      p.setBrush(core::withOpacity(own_ ? c.accent : c.border, own_ ? 0.18 : 0.6));
       QRectF bar = box.adjusted(1, 1, -1, -1);
       bar.setWidth(bar.width() * std::clamp(shown, 0.0, 1.0));
       p.drawRoundedRect(bar, 11, 11);

@@ -522,7 +522,7 @@ void InProgressRow::refresh(platform::state::WidgetRef& ref) {
 
 namespace {
 
-platform::async::Task<void> dismissAfterConfirm(QPointer<QWidget> context,
+platform::async::Task<void> dismissAfterConfirm(QWidget* context, platform::async::AliveToken alive,
                                                 platform::state::ProviderContainer* container, QString routeId,
                                                 QString name) {
   core::ConfirmOptions o;
@@ -533,7 +533,7 @@ platform::async::Task<void> dismissAfterConfirm(QPointer<QWidget> context,
     opts.body = t.profileHideFromList(name) + QStringLiteral("\n\n") + t.route_attempts_not_deleted();
   };
   const bool yes = co_await core::showDorvConfirm(context, std::move(o));
-  if (!yes || !context || !container) co_return;
+  if (!yes || !alive || !container) co_return;
   co_await container->notifier(core::dismissedInProgressProvider).dismiss(routeId);
 }
 
@@ -544,7 +544,7 @@ void InProgressRow::confirmDismiss() {
   if (!c) return;
   const QString name =
       stat_.routeName && !stat_.routeName->isEmpty() ? *stat_.routeName : core::l10nOf(this).routeFallbackName();
-  platform::async::detach(dismissAfterConfirm(QPointer<QWidget>(this), c, stat_.routeId, name));
+  platform::async::detach(dismissAfterConfirm(this, lifetime_.token(), c, stat_.routeId, name));
 }
 
 ProfileSentRoutesTab::ProfileSentRoutesTab(QWidget* parent) : ConsumerWidget(parent) {

@@ -18,6 +18,7 @@
 #include "features/auth/domain/app_user.h"
 #include "features/profile/domain/overview_stats.h"
 #include "features/routes/domain/route_stat.h"
+#include "platform/async/lifetime_guard.h"
 #include "platform/state/consumer_widget.h"
 
 class QLabel;
@@ -95,6 +96,7 @@ class InProgressRow final : public platform::state::ConsumerWidget {
   Q_OBJECT
  public:
   explicit InProgressRow(routes::RouteStat stat, QWidget* parent = nullptr);
+  ~InProgressRow() override { lifetime_.end(); }
   // Asks, then hides the route from the list on this device.
   void confirmDismiss();
 
@@ -104,6 +106,7 @@ class InProgressRow final : public platform::state::ConsumerWidget {
  private:
   routes::RouteStat stat_;
   QString shownKey_;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 // The third tab: a loader, "No climbed routes yet", or the sends as a filtered list.

@@ -31,11 +31,6 @@ QString routePath(const PathParams& p) {
   return wallPath(p) + QStringLiteral("/routes/") + p.value(QStringLiteral("routeId"));
 }
 
-QString text(const Map& data, const QString& key) {
-  const Value v = data.value(key);
-  return v.type() == ValueType::String ? v.toString() : QString();
-}
-
 bool isHidden(const Map& route) {
   const Value v = route.value(QStringLiteral("hidden"));
   return v.type() == ValueType::Boolean && v.toBool();
@@ -51,13 +46,13 @@ QList<QString> coAuthorsOf(const Map& route) {
 }
 
 bool isCreator(const Map& route, const QString& uid) {
-  return !uid.isEmpty() && text(route, QStringLiteral("creatorId")) == uid;
+  return !uid.isEmpty() && core::fieldText(route, QStringLiteral("creatorId")) == uid;
 }
 bool isCoAuthor(const Map& route, const QString& uid) { return !uid.isEmpty() && coAuthorsOf(route).contains(uid); }
 bool isAuthor(const Map& route, const QString& uid) { return isCreator(route, uid) || isCoAuthor(route, uid); }
 
 bool createdWall(const std::optional<Document>& wall, const QString& uid) {
-  return wall && !uid.isEmpty() && text(wall->data, QStringLiteral("creatorId")) == uid;
+  return wall && !uid.isEmpty() && core::fieldText(wall->data, QStringLiteral("creatorId")) == uid;
 }
 
 bool isHiddenWall(const Map& wall) {
@@ -103,9 +98,9 @@ bool statsReadable(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   if (!r.resource) return true;
   const Map& d = r.resource->data;
-  if (text(d, QStringLiteral("uid")) == r.caller.uid && !r.caller.uid.isEmpty()) return true;
-  const QString wallId = text(d, QStringLiteral("wallId"));
-  const QString routeId = text(d, QStringLiteral("routeId"));
+  if (core::fieldText(d, QStringLiteral("uid")) == r.caller.uid && !r.caller.uid.isEmpty()) return true;
+  const QString wallId = core::fieldText(d, QStringLiteral("wallId"));
+  const QString routeId = core::fieldText(d, QStringLiteral("routeId"));
   // A record that names no route (older ones) hides none.
   if (wallId.isEmpty() || routeId.isEmpty()) return true;
   if (wallId.contains(QLatin1Char('/')) || routeId.contains(QLatin1Char('/'))) return false;
@@ -204,10 +199,11 @@ bool changesOnly(const WriteRequest& r, const QSet<QString>& changed, const QSet
 // The entries a route already had under the same creator were judged when they were added.
 bool coAuthorsAccepted(const WriteRequest& r) {
   const Map& after = r.after->data;
-  const QString creator = text(after, QStringLiteral("creatorId"));
+  const QString creator = core::fieldText(after, QStringLiteral("creatorId"));
   if (creator.isEmpty()) return true;
   QList<QString> known;
-  if (r.before && text(r.before->data, QStringLiteral("creatorId")) == creator) known = coAuthorsOf(r.before->data);
+  if (r.before && core::fieldText(r.before->data, QStringLiteral("creatorId")) == creator)
+    known = coAuthorsOf(r.before->data);
   for (const QString& id : coAuthorsOf(after)) {
     if (known.contains(id)) continue;
     if (r.getAfter(QStringLiteral("coAuthorBlocks/") + id + QLatin1Char('_') + creator)) return false;
@@ -275,7 +271,7 @@ const core::FieldTable& migratedRouteFields() {
 bool migratedRouteCreate(const WriteRequest& r) {
   if (r.op != WriteOp::Create || !r.caller.signedIn() || !r.after) return false;
   const Map& d = r.after->data;
-  const QString compId = text(d, QStringLiteral("sourceCompetitionId"));
+  const QString compId = core::fieldText(d, QStringLiteral("sourceCompetitionId"));
   if (compId.isEmpty() || compId.contains(QLatin1Char('/'))) return false;
   if (d.value(QStringLiteral("creatorId")) != Value(r.caller.uid)) return false;
   if (!core::allFieldsValid(migratedRouteFields(), d)) return false;
@@ -284,9 +280,9 @@ bool migratedRouteCreate(const WriteRequest& r) {
   for (const char* own : {"hidden", "visibleSince", "syncRevision", "updatedBy", "updatedAt"})
     if (d.contains(QString::fromLatin1(own))) return false;
   const std::optional<Document> comp = r.getBefore(QStringLiteral("competitions/") + compId);
-  if (!comp || text(comp->data, QStringLiteral("status")) != QLatin1String("finished")) return false;
-  const bool inTeam =
-      text(comp->data, QStringLiteral("creatorId")) == r.caller.uid || coAuthorsOf(comp->data).contains(r.caller.uid);
+  if (!comp || core::fieldText(comp->data, QStringLiteral("status")) != QLatin1String("finished")) return false;
+  const bool inTeam = core::fieldText(comp->data, QStringLiteral("creatorId")) == r.caller.uid ||
+                      coAuthorsOf(comp->data).contains(r.caller.uid);
   if (!inTeam) return false;
   const std::optional<Document> wall = r.getBefore(wallPath(r.params));
   if (!wall || !r.getAfter(wallPath(r.params)) || !wallReadableBy(r, wall)) return false;
@@ -326,7 +322,7 @@ bool gradeSet(const WriteRequest& r, const QSet<QString>& changed) {
   if (!changed.contains(QStringLiteral("grade"))) return false;
   const Value grade = after.value(QStringLiteral("grade"));
   if (grade.type() != ValueType::String || grade.toString().isEmpty()) return false;
-  const bool wasUnknown = text(before, QStringLiteral("grade")) == unknown;
+  const bool wasUnknown = core::fieldText(before, QStringLiteral("grade")) == unknown;
   const Value setAt = before.value(QStringLiteral("gradeSetAt"));
   const bool windowOpen =
       setAt.type() == ValueType::Timestamp && r.time.micros - setAt.toTimestamp().micros < kGradeWindow;
@@ -403,8 +399,8 @@ bool commentCreate(const WriteRequest& r) {
   const Map& d = r.after->data;
   // Exactly the comment's fields, each in its form.
   if (d.size() != commentFields().size() || !core::allFieldsValid(commentFields(), d)) return false;
-  if (text(d, QStringLiteral("uid")) != r.caller.uid) return false;
-  const QString body = text(d, QStringLiteral("text"));
+  if (core::fieldText(d, QStringLiteral("uid")) != r.caller.uid) return false;
+  const QString body = core::fieldText(d, QStringLiteral("text"));
   if (body != body.trimmed() || body.isEmpty() || body.size() > 200) return false;
   return isServerTime(d.value(QStringLiteral("createdAt")), r.time);
 }
@@ -419,7 +415,7 @@ bool commentWrite(const WriteRequest& r) {
     return false;
   if (r.op == WriteOp::Create) return commentCreate(r);
   if (r.op != WriteOp::Delete) return false;
-  if (r.before && text(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;
+  if (r.before && core::fieldText(r.before->data, QStringLiteral("uid")) == r.caller.uid) return true;
   if (const std::optional<Document> route = r.getBefore(routePath(r.params));
       route && isCreator(route->data, r.caller.uid))
     return true;
@@ -439,8 +435,8 @@ bool ownStatsRecord(const WriteRequest& r) {
   if (!r.after) return r.before || core::idNamesCaller(r.caller, r.params.value(QStringLiteral("id")));
   const Map& d = r.after->data;
   if (d.value(QStringLiteral("uid")) != me || !core::allFieldsValid(statsFields(), d)) return false;
-  const QString routeId = text(d, QStringLiteral("routeId"));
-  const QString wallId = text(d, QStringLiteral("wallId"));
+  const QString routeId = core::fieldText(d, QStringLiteral("routeId"));
+  const QString wallId = core::fieldText(d, QStringLiteral("wallId"));
   if (routeId.isEmpty() || wallId.isEmpty()) return false;
   if (r.params.value(QStringLiteral("id")) != r.caller.uid + QLatin1Char('_') + routeId) return false;
   const QString wall = QStringLiteral("walls/") + wallId;
@@ -453,8 +449,8 @@ bool blockReadable(const ReadRequest& r) {
   if (!r.caller.signedIn()) return false;
   const QString& me = r.caller.uid;
   if (r.resource)
-    return text(r.resource->data, QStringLiteral("blockerId")) == me ||
-           text(r.resource->data, QStringLiteral("blockedId")) == me;
+    return core::fieldText(r.resource->data, QStringLiteral("blockerId")) == me ||
+           core::fieldText(r.resource->data, QStringLiteral("blockedId")) == me;
   // Whether a block exists is asked by either side before there is one.
   const QString id = r.params.value(QStringLiteral("blockId"));
   return id.startsWith(me + QLatin1Char('_')) || id.endsWith(QLatin1Char('_') + me);
@@ -464,11 +460,11 @@ bool blockWrite(const WriteRequest& r) {
   if (!r.caller.signedIn()) return false;
   const QString& me = r.caller.uid;
   const QString id = r.params.value(QStringLiteral("blockId"));
-  if (r.before && text(r.before->data, QStringLiteral("blockerId")) != me) return false;
+  if (r.before && core::fieldText(r.before->data, QStringLiteral("blockerId")) != me) return false;
   if (r.op == WriteOp::Delete) return r.before || core::idNamesCaller(r.caller, id);
   const Map& d = r.after->data;
-  if (d.size() != 3 || text(d, QStringLiteral("blockerId")) != me) return false;
-  const QString blocked = text(d, QStringLiteral("blockedId"));
+  if (d.size() != 3 || core::fieldText(d, QStringLiteral("blockerId")) != me) return false;
+  const QString blocked = core::fieldText(d, QStringLiteral("blockedId"));
   return !blocked.isEmpty() && id == me + QLatin1Char('_') + blocked &&
          isServerTime(d.value(QStringLiteral("createdAt")), r.time);
 }

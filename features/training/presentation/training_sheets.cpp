@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -43,14 +42,14 @@ QLabel* text(const QString& value, int pixels, QFont::Weight weight, const QColo
   return label;
 }
 
-platform::async::Task<void> openResearchLink(QPointer<QWidget> context, QUrl url) {
+platform::async::Task<void> openResearchLink(QWidget* context, platform::async::AliveToken alive, QUrl url) {
   bool opened = false;
   try {
     opened = co_await core::appUrlLauncher().launch(url);
   } catch (...) {
     opened = false;
   }
-  if (!opened && context) core::showDorvNote(context, core::l10nOf(context).link_open_failed(), {.error = true});
+  if (!opened && alive) core::showDorvNote(context, core::l10nOf(context).link_open_failed(), {.error = true});
 }
 
 }  // namespace
@@ -178,7 +177,7 @@ void openTrainingSettings(TrainingScreen* screen) {
   if (!engine) return;
   auto* sheet = new TrainingSettingsSheet(engine->presetId(), engine->difficulty(), engine->customValues(),
                                           screen->languageCode(), screen);
-  QPointer<TrainingScreen> alive(screen);
+  const platform::async::Borrowed<TrainingScreen> alive(screen);
   sheet->onApply = [alive](const QString& id, TrainingDifficulty difficulty, const CustomValues& custom) {
     if (!alive || !alive->engine()) return;
     alive->engine()->applyChoice(id, difficulty, custom);
@@ -272,7 +271,7 @@ void TrainingInfoSheet::build() {
       row->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
       const QUrl url(link.url);
       connect(row, &QPushButton::clicked, this,
-              [this, url] { platform::async::detach(openResearchLink(QPointer<QWidget>(this), url)); });
+              [this, url] { platform::async::detach(openResearchLink(this, lifetime_.token(), url)); });
       innerColumn->addWidget(row);
     }
   }
@@ -296,7 +295,7 @@ void TrainingInfoSheet::build() {
 void openTrainingInfo(TrainingScreen* screen, bool showAcknowledgeButton) {
   TrainingEngine* engine = screen->engine();
   if (!engine) return;
-  QPointer<TrainingScreen> alive(screen);
+  const platform::async::Borrowed<TrainingScreen> alive(screen);
   auto* sheet = new TrainingInfoSheet(
       presetById(engine->presetId()), [alive] { return alive ? alive->languageCode() : QStringLiteral("sk"); },
       showAcknowledgeButton, screen->soundsSilentReason(), screen);

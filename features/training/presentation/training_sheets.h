@@ -8,6 +8,7 @@
 #include <array>
 
 #include "features/training/domain/training_config.h"
+#include "platform/async/lifetime_guard.h"
 
 class QComboBox;
 class QLineEdit;
@@ -58,6 +59,7 @@ class TrainingInfoSheet final : public QWidget {
   // `soundsSilentReason`: why the timer's sounds are not heard, told under the guide; empty: nothing.
   TrainingInfoSheet(const TrainingPreset& preset, std::function<QString()> languageCode, bool showAcknowledgeButton,
                     QString soundsSilentReason = QString(), QWidget* parent = nullptr);
+  ~TrainingInfoSheet() override { lifetime_.end(); }
 
  private:
   void build();
@@ -66,6 +68,7 @@ class TrainingInfoSheet final : public QWidget {
   bool acknowledge_;
   QString soundsSilentReason_;
   QWidget* body_ = nullptr;
+  platform::async::LifetimeGuard lifetime_;
 };
 
 void openTrainingSettings(TrainingScreen* screen);

@@ -22,6 +22,7 @@
 #include "core/widgets/badges.h"
 #include "core/widgets/climber_loader.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/text_styles.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/users/presentation/internal/user_avatar.h"
 #include "features/users/presentation/user_providers.h"
@@ -107,8 +108,7 @@ class PersonPickerSheet final : public QWidget {
     tf.setWeight(QFont::ExtraBold);
     title->setFont(tf);
     core::bindText(title, [](const l10n::AppLocalizations& l) { return l.personPickTitle(); });
-    core::setThemedStyleSheet(
-        title, [](const core::AppTheme& t) { return QStringLiteral("color: %1;").arg(t.colors.text.name()); });
+    core::followTextColour(title, &core::AppColors::text);
     column->addWidget(title);
     field_ = new QLineEdit;
     field_->setObjectName(QStringLiteral("personPickField"));

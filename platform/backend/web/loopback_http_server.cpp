@@ -97,7 +97,10 @@ LoopbackHttpServer::LoopbackHttpServer(async::Scheduler& scheduler, Limits limit
       checkHead_(std::move(checkHead)),
       handle_(std::move(handle)) {}
 
-LoopbackHttpServer::~LoopbackHttpServer() { close(); }
+LoopbackHttpServer::~LoopbackHttpServer() {
+  lifetime_.end();
+  close();
+}
 
 bool LoopbackHttpServer::listen(quint16 preferredPort) {
   if (!server_) server_ = modules::newTcpListener([this] { onNewConnections(); });
@@ -388,7 +391,7 @@ void LoopbackHttpServer::dispatch(const std::shared_ptr<Connection>& connection)
   connection->timer.cancel();
   HttpResponder responder;
   responder.connection_ = connection;
-  QPointer<LoopbackHttpServer> alive = this;
+  const async::AliveToken alive = lifetime_.token();
   try {
     handle_(connection->request, responder);
   } catch (const std::exception&) {

@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/async/lifetime_guard.h"
+
 class QIODevice;
 class QTcpSocket;
 
@@ -173,6 +175,7 @@ class LoopbackHttpServer final : public QObject {
   std::unique_ptr<modules::TcpListener> server_;    // made with the first listen()
   QList<std::shared_ptr<Connection>> connections_;  // in order of acceptance
   qint64 peakQueued_ = 0;
+  async::LifetimeGuard lifetime_;
 };
 
 }  // namespace dorv::platform::backend::web

@@ -88,8 +88,6 @@ int BackendProcess::terminate() {
   return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
 }
 
-async::Task<docdb::IdToken> AccountTokens::idToken() { co_return docdb::IdToken{uid_, token_}; }
-
 std::string backendRunName(const ::testing::TestParamInfo<BackendRun>& info) {
   return std::string(info.param.wire == Wire::Network ? "Network" : "InProcess") +
          (info.param.engine == dorv::test::StoreEngine::Postgres ? "Postgres" : "Sqlite");

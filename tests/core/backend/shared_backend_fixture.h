@@ -24,6 +24,7 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/docdb/client/database.h"
 #include "platform/docdb/client/token_source.h"
+#include "tests/support/backend_fixture.h"
 #include "tests/support/private_notes.h"
 #include "tests/support/store_engines.h"
 
@@ -62,20 +63,8 @@ class BackendProcess {
   QString output_;
 };
 
-// A signed-in user's fixed token.
-class AccountTokens final : public platform::docdb::TokenSource {
- public:
-  AccountTokens(QString uid, QString token) : uid_(std::move(uid)), token_(std::move(token)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<platform::docdb::IdToken> idToken() override;
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-  const QString& token() const { return token_; }
-
- private:
-  QString uid_;
-  QString token_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
+// A signed-in user's token, as the account service issued it.
+using AccountTokens = dorv::test::FakeTokenSource;
 
 enum class Wire { InProcess, Network };
 

@@ -31,27 +31,8 @@ using namespace std::chrono_literals;
 using async::test::capture;
 using docdb::Value;
 
-template <typename T>
-struct Recorder {
-  std::vector<T> values;
-  std::exception_ptr error;
-  async::Subscription subscription;
-  const T& last() const { return values.back(); }
-};
-
-template <typename T>
-std::shared_ptr<Recorder<T>> record(const async::Stream<T>& stream) {
-  auto r = std::make_shared<Recorder<T>>();
-  std::weak_ptr<Recorder<T>> weak = r;
-  r->subscription = stream.listen(
-      [weak](const T& v) {
-        if (auto s = weak.lock()) s->values.push_back(v);
-      },
-      [weak](std::exception_ptr e) {
-        if (auto s = weak.lock()) s->error = e;
-      });
-  return r;
-}
+using async::test::record;
+using async::test::Recorder;
 
 QString codeOf(std::exception_ptr error) {
   try {

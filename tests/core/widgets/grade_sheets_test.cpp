@@ -10,12 +10,15 @@
 #include <QTest>
 
 #include "core/grade/grade_scale_provider.h"
+#include "core/localization/app_localizations_x.h"
 #include "core/providers/shared_preferences_provider.h"
 #include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
+#include "platform/ui/text.h"
 #include "platform/ui/wheel_picker.h"
 #include "tests/platform/async/capture.h"
 #include "tests/support/render.h"
@@ -175,6 +178,33 @@ TEST(GradeScaleToggle, SwitchesTheScaleAndWritesOnlyChanges) {
   QApplication::processEvents();
   EXPECT_EQ(scope->container().read(gradeScaleProvider), GradeScale::font);
   EXPECT_EQ(prefs.getString(kGradeScalePreference), QString("font"));
+  delete scope;
+}
+
+TEST(GradeScaleToggle, TheInfoButtonExplainsTheScales) {
+  NoAnimations still;
+  platform::device::MemoryPreferencesStore prefs;
+  auto* scope = new platform::state::ProviderScope(
+      std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
+          sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs))}));
+  auto* toggle = new GradeScaleToggle(true);
+  scope->setChild(toggle);
+  scope->resize(400, 600);
+  scope->show();
+  QApplication::processEvents();
+  const auto shownTexts = [scope] {
+    QStringList texts;
+    for (auto* view : scope->window()->findChildren<platform::ui::TextView*>())
+      if (view->isVisible()) texts.append(view->text());
+    return texts;
+  };
+  const l10n::AppLocalizations& l = l10nOf(toggle);
+  EXPECT_FALSE(shownTexts().contains(l.gradeScaleInfo()));
+  QTest::mouseClick(toggle->findChild<QWidget*>("gradeScaleInfo"), Qt::LeftButton);
+  QApplication::processEvents();
+  const QStringList shown = shownTexts();
+  EXPECT_TRUE(shown.contains(l.gradeScaleTitle())) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains(l.gradeScaleInfo())) << shown.join(" | ").toStdString();
   delete scope;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/tab_bar.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/other_user_session.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::competitions {
@@ -39,65 +40,16 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::AsyncValue;
 
-// The ID token of an account the test signed in with the account service, as that user's device
-// holds it.
-class SignedInTokens final : public platform::docdb::TokenSource {
- public:
-  SignedInTokens(QString uid, QString token) : uid_(std::move(uid)), token_(std::move(token)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<platform::docdb::IdToken> idToken() override {
-    co_return platform::docdb::IdToken{uid_, token_};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_, token_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
-
-// Another user's program beside the test's window: their own sign-in, database client and session.
-struct OtherSession {
-  OtherSession(test::TestBackend& backend, platform::backend::accounts::SignInResult signedInAs, const QString& name,
-               core::UserRole role)
-      : uid(signedInAs.account.uid),
-        tokens(uid, signedInAs.tokens.idToken),
-        client(backend.makeClient(tokens, uid + QStringLiteral(".cache"))) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = name;
-    const std::optional<auth::AppUser> signedIn = user;
-    scope = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            core::databaseProvider.overrideWithValue(core::DatabaseHandle(client->db.get())),
-            core::storageProvider.overrideWithValue(core::StorageHandle(nullptr)),
-            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-            core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(role))}));
-    scope->resize(420, 800);
-  }
+// Another user's program beside the test's window.
+struct OtherSession : test::OtherUserSession {
+  OtherSession(test::TestBackend& backend, const platform::backend::accounts::SignInResult& signedInAs,
+               const QString& name, core::UserRole role)
+      : OtherUserSession(backend, signedInAs, name, role, QSize(420, 800)) {}
   CompetitionRepository& repo() { return *scope->container().read(competitionRepositoryProvider); }
-
-  QString uid;
-  SignedInTokens tokens;
-  std::unique_ptr<test::BackendClient> client;
-  std::unique_ptr<platform::state::ProviderScope> scope;
 };
 
-class CompLiveTwoUsersTest : public test::ScreenTest {
+class CompLiveTwoUsersTest : public test::TwoUsersScreenTest {
  protected:
-  // The rules judge the time by the server's real clock: the devices' clocks start there too.
-  CompLiveTwoUsersTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~CompLiveTwoUsersTest() override { core::ServerClock::reset(); }
-
-  template <typename T>
-  void run(platform::async::Task<T>&& task) {
-    auto out = platform::async::test::capture(std::move(task));
-    for (int i = 0; i < 50 && !out->done; ++i) advanceUi(100ms);
-    EXPECT_TRUE(out->done);
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-  }
   // A scheduled competition of the organizer with the password "Boulder", two boulders and a
   // spectator.
   void seed(const QString& org, const QString& spectator) {
@@ -136,10 +88,6 @@ class CompLiveTwoUsersTest : public test::ScreenTest {
 };
 
 TEST_F(CompLiveTwoUsersTest, AClimberJoinsByLinkScoresAndTheRankingReachesTheSpectator) {
-  const auto account = [this](const QString& name, const QString& email) {
-    const platform::auth::AuthCredential google = googleCredentialFor(name, email);
-    return accounts_->signInWithIdp(google.providerId, google.idToken);
-  };
   OtherSession organizer(testBackend_, account("Olga", "olga@example.org"), "Olga", core::UserRole::organizer);
   OtherSession spectator(testBackend_, account("Sam", "sam@example.org"), "Sam", core::UserRole::climber);
   seed(organizer.uid, spectator.uid);

@@ -57,17 +57,9 @@ TEST_F(CompetitionCopyOverNetworkTest, TwoOrganizersPhotosSurviveEachOthersSaves
   auto petra = signedIn(QStringLiteral("Petra"));
   ASSERT_FALSE(olga->uid().isEmpty());
   ASSERT_FALSE(petra->uid().isEmpty());
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !petra->transport->isConnected(); }));
-  ::dorv::test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}}),
-                                          Write::set("roles/" + petra->uid(), {{"role", "organizer"}})});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        retryClock_.advance(1s);
-        return olga->transport->isConnected() && petra->transport->isConnected();
-      },
-      30000));
+  ASSERT_TRUE(
+      writeWhileStopped({olga.get(), petra.get()}, {Write::set("roles/" + olga->uid(), {{"role", "organizer"}}),
+                                                    Write::set("roles/" + petra->uid(), {{"role", "organizer"}})}));
   Computer first(*olga, "Olga", core::UserRole::organizer);
   Computer second(*petra, "Petra", core::UserRole::organizer);
   const QString olgasToken = idTokenOf(*olga);

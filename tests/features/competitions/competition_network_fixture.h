@@ -31,6 +31,7 @@
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/providers/competition_providers.h"
 #include "platform/async/fake_scheduler.h"
+#include "platform/docdb/write.h"
 #include "platform/state/provider_container.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/platform/async/capture.h"
@@ -103,6 +104,12 @@ class CompetitionNetworkTest : public ::testing::Test {
     ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString();
   }
   QString folder() const { return dir_.filePath(QStringLiteral("server")); }
+  // writeWhileStopped on this test's server, with its retry clock and at most 30 s a wait.
+  bool writeWhileStopped(const QList<::dorv::test::GymClient*>& clients, const QList<platform::docdb::Write>& writes) {
+    return ::dorv::test::writeWhileStopped(
+        server_, folder(), clients, writes, retryClock_,
+        [](const std::function<bool()>& done) { return platform::async::test::processEventsUntil(done, 30000); });
+  }
 
   std::unique_ptr<::dorv::test::GymClient> signedIn(const QString& name) {
     auto client = std::make_unique<::dorv::test::GymClient>(server_.webUrl(), dir_.filePath(name), retryClock_);

@@ -61,18 +61,8 @@ TEST_F(CompetitionOverNetworkTest, TheOrganizersPhotosPasswordAndTheClimbersScor
 
   // The gym's administrator makes Olga an organizer, with the server stopped for it; both
   // computers come back by themselves.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !cyril->transport->isConnected(); }))
-      << "the clients never saw the server go";
-  ::dorv::test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        retryClock_.advance(1s);
-        return olga->transport->isConnected() && cyril->transport->isConnected();
-      },
-      30000))
-      << "the clients did not come back";
+  ASSERT_TRUE(
+      writeWhileStopped({olga.get(), cyril.get()}, {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})}));
 
   {
     auto probe = finish(olga->db->doc("users/" + olga->uid()).update({{"displayName", "Olga"}}));

@@ -52,16 +52,8 @@ class OrganizerCorrectionsOverNetworkTest : public test::CompetitionNetworkTest 
 TEST_F(OrganizerCorrectionsOverNetworkTest, AClimbersResultIsCorrectedAndLockedFromTheOrganizersRankingTab) {
   auto olga = signedIn(QStringLiteral("Olga"));
   auto cyril = signedIn(QStringLiteral("Cyril"));
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil([&] { return !olga->transport->isConnected() && !cyril->transport->isConnected(); }));
-  ::dorv::test::writeAsBackend(folder(), {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(processEventsUntil(
-      [&] {
-        retryClock_.advance(1s);
-        return olga->transport->isConnected() && cyril->transport->isConnected();
-      },
-      30000));
+  ASSERT_TRUE(
+      writeWhileStopped({olga.get(), cyril.get()}, {Write::set("roles/" + olga->uid(), {{"role", "organizer"}})}));
   Desk organizer(*olga, "Olga", core::UserRole::organizer);
   Desk climber(*cyril, "Cyril", core::UserRole::climber);
 

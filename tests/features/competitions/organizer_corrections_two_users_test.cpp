@@ -27,6 +27,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/controls.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/other_user_session.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::competitions {
@@ -38,67 +39,15 @@ using platform::docdb::Timestamp;
 using platform::docdb::Write;
 using platform::state::AsyncValue;
 
-class OrganizerTokens final : public platform::docdb::TokenSource {
- public:
-  OrganizerTokens(QString uid, QString token) : uid_(std::move(uid)), token_(std::move(token)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<platform::docdb::IdToken> idToken() override {
-    co_return platform::docdb::IdToken{uid_, token_};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_, token_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
-
 // The organizer's program beside the climber's window.
-struct OrganizerSession {
-  OrganizerSession(test::TestBackend& backend, platform::backend::accounts::SignInResult signedInAs)
-      : uid(signedInAs.account.uid),
-        tokens(uid, signedInAs.tokens.idToken),
-        client(backend.makeClient(tokens, uid + QStringLiteral(".cache"))) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = QStringLiteral("Olga");
-    const std::optional<auth::AppUser> signedIn = user;
-    scope = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            core::databaseProvider.overrideWithValue(core::DatabaseHandle(client->db.get())),
-            core::storageProvider.overrideWithValue(core::StorageHandle(nullptr)),
-            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-            core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(core::UserRole::organizer))}));
-    scope->resize(800, 800);
-  }
+struct OrganizerSession : test::OtherUserSession {
+  OrganizerSession(test::TestBackend& backend, const platform::backend::accounts::SignInResult& signedInAs)
+      : OtherUserSession(backend, signedInAs, QStringLiteral("Olga"), core::UserRole::organizer, QSize(800, 800)) {}
   CompetitionRepository& repo() { return *scope->container().read(competitionRepositoryProvider); }
-  template <typename W = QWidget>
-  W* find(const QString& name) {
-    for (W* w : scope->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-
-  QString uid;
-  OrganizerTokens tokens;
-  std::unique_ptr<test::BackendClient> client;
-  std::unique_ptr<platform::state::ProviderScope> scope;
 };
 
-class OrganizerCorrectionsTest : public test::ScreenTest {
+class OrganizerCorrectionsTest : public test::TwoUsersScreenTest {
  protected:
-  OrganizerCorrectionsTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~OrganizerCorrectionsTest() override { core::ServerClock::reset(); }
-
-  template <typename T>
-  void run(platform::async::Task<T>&& task) {
-    auto out = platform::async::test::capture(std::move(task));
-    for (int i = 0; i < 50 && !out->done; ++i) advanceUi(100ms);
-    EXPECT_TRUE(out->done);
-    EXPECT_FALSE(out->error) << platform::async::describeError(out->error).toStdString();
-  }
   void seed(const QString& org) {
     QList<Write> writes{
         Write::set("roles/" + org, Map{{"role", "organizer"}}),
@@ -135,8 +84,7 @@ class OrganizerCorrectionsTest : public test::ScreenTest {
 };
 
 TEST_F(OrganizerCorrectionsTest, TheOrganizerCorrectsAResultWhileTheClimberScores) {
-  const platform::auth::AuthCredential google = googleCredentialFor("Olga", "olga@example.org");
-  OrganizerSession organizer(testBackend_, accounts_->signInWithIdp(google.providerId, google.idToken));
+  OrganizerSession organizer(testBackend_, account("Olga", "olga@example.org"));
   seed(organizer.uid);
   const QString ada = signInAs("Ada", "ada@example.org");
 

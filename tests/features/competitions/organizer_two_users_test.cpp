@@ -29,6 +29,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/note_host.h"
 #include "tests/platform/async/capture.h"
+#include "tests/support/other_user_session.h"
 #include "tests/support/screen_fixture.h"
 
 namespace dorv::competitions {
@@ -39,73 +40,15 @@ using platform::docdb::Map;
 using platform::docdb::Write;
 using platform::state::AsyncValue;
 
-// The ID token of an account signed in with the account service, as that user's device holds it.
-class OrganizerTokens final : public platform::docdb::TokenSource {
- public:
-  OrganizerTokens(QString uid, QString token) : uid_(std::move(uid)), token_(std::move(token)) {}
-  QString currentUid() const override { return uid_; }
-  platform::async::Task<platform::docdb::IdToken> idToken() override {
-    co_return platform::docdb::IdToken{uid_, token_};
-  }
-  platform::async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  QString uid_, token_;
-  platform::async::StreamController<QString> changes_ = platform::async::StreamController<QString>::broadcast();
-};
-
-// Another organizer's program beside the test's window: their own sign-in, client and session.
-struct OrganizerSession {
-  OrganizerSession(test::TestBackend& backend, platform::backend::accounts::SignInResult signedInAs,
+// Another organizer's program beside the test's window.
+struct OrganizerSession : test::OtherUserSession {
+  OrganizerSession(test::TestBackend& backend, const platform::backend::accounts::SignInResult& signedInAs,
                    const QString& name)
-      : uid(signedInAs.account.uid),
-        tokens(uid, signedInAs.tokens.idToken),
-        client(backend.makeClient(tokens, uid + QStringLiteral(".cache"))) {
-    auth::AppUser user;
-    user.uid = uid;
-    user.displayName = name;
-    const std::optional<auth::AppUser> signedIn = user;
-    scope = std::make_unique<platform::state::ProviderScope>(
-        std::make_unique<platform::state::ProviderContainer>(std::vector<platform::state::Override>{
-            core::databaseProvider.overrideWithValue(core::DatabaseHandle(client->db.get())),
-            core::storageProvider.overrideWithValue(core::StorageHandle(nullptr)),
-            auth::authStateProvider.overrideWithValue(signedIn), auth::currentUserProvider.overrideWithValue(signedIn),
-            core::currentRoleProvider.overrideWithValue(AsyncValue<core::UserRole>::data(core::UserRole::organizer))}));
-    scope->resize(420, 860);
-  }
-  template <typename W>
-  W* open(W* page) {
-    scope->setChild(page);
-    scope->show();
-    return page;
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    for (W* w : scope->findChildren<W*>(name))
-      if (w->isVisible()) return w;
-    return nullptr;
-  }
-  QString note() const { return platform::ui::NoteHost::of(scope.get())->currentText(); }
-
-  QString uid;
-  OrganizerTokens tokens;
-  std::unique_ptr<test::BackendClient> client;
-  std::unique_ptr<platform::state::ProviderScope> scope;
+      : OtherUserSession(backend, signedInAs, name, core::UserRole::organizer, QSize(420, 860)) {}
 };
 
-class OrganizerTwoUsersTest : public test::ScreenTest {
+class OrganizerTwoUsersTest : public test::TwoUsersScreenTest {
  protected:
-  // The rules judge times by the server's real clock: the devices' clocks start there too.
-  OrganizerTwoUsersTest() {
-    fake_.setNow(QDateTime::currentDateTimeUtc());
-    core::ServerClock::reset();
-  }
-  ~OrganizerTwoUsersTest() override { core::ServerClock::reset(); }
-
-  platform::backend::accounts::SignInResult account(const QString& name, const QString& email) {
-    const platform::auth::AuthCredential google = googleCredentialFor(name, email);
-    return accounts_->signInWithIdp(google.providerId, google.idToken);
-  }
   std::optional<Map> doc(const QString& path) {
     const auto found = serverDocument(path);
     return found ? std::optional<Map>(found->data) : std::nullopt;

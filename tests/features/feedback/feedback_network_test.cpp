@@ -24,6 +24,7 @@
 #include "platform/backend/web/embedded_services.h"
 #include "platform/docdb/client/database.h"
 #include "platform/storage/storage.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
@@ -55,30 +56,8 @@ std::vector<platform::docdb::Document> storedMessages(const QString& folder) {
   return found;
 }
 
-class FeedbackOverNetworkTest : public test::ScreenTest {
+class FeedbackOverNetworkTest : public test::GymScreenTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString(); }
-  QString folder() { return testBackend_.filePath("server"); }
-
-  // The program's due work and the sockets' answers, until `done`; at most 30 s.
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
   QString photo(const QString& name, QColor colour) {
     const QString path = testBackend_.filePath(name);
     QImage image(640, 480, QImage::Format_RGB32);
@@ -86,9 +65,6 @@ class FeedbackOverNetworkTest : public test::ScreenTest {
     EXPECT_TRUE(image.save(path, "PNG"));
     return path;
   }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
 };
 
 TEST_F(FeedbackOverNetworkTest, TwoPhotosAndTheMessageReachTheServerAndOnlyTheSenderReadsThePhotos) {

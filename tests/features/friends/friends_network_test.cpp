@@ -35,6 +35,7 @@
 #include "platform/router/navigator.h"
 #include "platform/state/provider_container.h"
 #include "platform/state/provider_scope.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/support/screen_fixture.h"
@@ -57,31 +58,8 @@ bool shows(const QString& text) {
   return false;
 }
 
-class FriendsOverNetworkTest : public test::ScreenTest {
+class FriendsOverNetworkTest : public test::GymScreenTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(server_.start(testBackend_.filePath("server"))) << server_.output().toStdString();
-  }
-
-  // The program's due work and the sockets' answers, until `done`; at most 30 s.
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
   // Whether the server holds the document, read by `reader` from the server.
   bool onServer(test::GymClient& reader, const QString& path) {
     auto read = platform::async::test::capture(reader.db->doc(path).get(platform::docdb::Source::Server));
@@ -105,9 +83,6 @@ class FriendsOverNetworkTest : public test::ScreenTest {
     settleUi();
     return true;
   }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
 };
 
 TEST_F(FriendsOverNetworkTest, TwoClimbersBecomeFriendsFollowAndRenewOverTheServer) {

@@ -17,6 +17,7 @@
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/write.h"
 #include "tests/features/generator/screen_templates.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
@@ -96,31 +97,7 @@ TEST_F(GeneratorTwoClimbersTest, AdasSavedRouteIsOnTheWallForHerAloneAndTheTempl
   EXPECT_EQ(window.find("genCardDelete"), nullptr);
 }
 
-class GeneratorOverNetworkTest : public dorv::test::ScreenTest {
- protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString(); }
-  QString folder() { return testBackend_.filePath("server"); }
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-  std::unique_ptr<dorv::test::GymClient> signedIn(const QString& name) {
-    auto client =
-        std::make_unique<dorv::test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  dorv::test::GymServer server_;
-};
+class GeneratorOverNetworkTest : public dorv::test::GymScreenTest {};
 
 TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndCounted) {
   auto adaClient = signedIn(QStringLiteral("Ada"));
@@ -129,16 +106,10 @@ TEST_F(GeneratorOverNetworkTest, AdasSavedRouteReachesTheServerHiddenFromBenAndC
   ASSERT_FALSE(ada.isEmpty());
 
   // The gym's wall and Ada's template, as the administrator puts them.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  dorv::test::writeAsBackend(folder(),
-                             {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
-                              Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(
+      writeWhileStopped({adaClient.get(), benClient.get()},
+                        {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", "carol"}, {"hidden", false}}),
+                         Write::set("wallTemplates/t1", test::readyScreenTemplate(ada).toMap())}));
 
   QString id;
   {

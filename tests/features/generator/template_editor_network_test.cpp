@@ -18,6 +18,7 @@
 #include "platform/docdb/client/references.h"
 #include "platform/docdb/client/snapshots.h"
 #include "platform/docdb/write.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
@@ -32,29 +33,8 @@ using platform::docdb::Write;
 using test::ProgramOn;
 using test::ProgramWindow;
 
-class TemplateEditorOverNetworkTest : public test::ScreenTest {
+class TemplateEditorOverNetworkTest : public test::GymScreenTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString(); }
-  QString folder() { return testBackend_.filePath("server"); }
-
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
   // The server's copy of the template as Ada's client reads it from the server.
   std::optional<Map> serverCopy(test::GymClient& client, const QString& id) {
     auto read =
@@ -62,26 +42,17 @@ class TemplateEditorOverNetworkTest : public test::ScreenTest {
     if (!waitUi([&] { return read->done; }) || read->error || !read->value->exists()) return std::nullopt;
     return read->value->data();
   }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
 };
 
 TEST_F(TemplateEditorOverNetworkTest, AdaCreatesATemplateAndBenSeesItReadOnly) {
   auto adaClient = signedIn(QStringLiteral("Ada"));
   auto benClient = signedIn(QStringLiteral("Ben"));
   ASSERT_FALSE(adaClient->uid().isEmpty());
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "North"},
-                                                             {"creatorId", "carol"},
-                                                             {"hidden", false},
-                                                             {"mapImageUrl", "http://127.0.0.1:9/map.jpg"}})});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(writeWhileStopped({adaClient.get(), benClient.get()},
+                                {Write::set("walls/w1", Map{{"name", "North"},
+                                                            {"creatorId", "carol"},
+                                                            {"hidden", false},
+                                                            {"mapImageUrl", "http://127.0.0.1:9/map.jpg"}})}));
 
   QString id;
   {

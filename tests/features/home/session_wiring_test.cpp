@@ -32,6 +32,7 @@
 #include "platform/state/provider_container.h"
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
+#include "tests/support/backend_fixture.h"
 #include "tests/support/rules_fixture.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -41,19 +42,6 @@ namespace {
 namespace async = platform::async;
 namespace backend = platform::backend;
 namespace docdb = platform::docdb;
-
-// The signed-in user u1's tokens.
-class Tokens final : public docdb::TokenSource {
- public:
-  QString currentUid() const override { return QStringLiteral("u1"); }
-  async::Task<docdb::IdToken> idToken() override {
-    co_return docdb::IdToken{QStringLiteral("u1"), QStringLiteral("token-u1")};
-  }
-  async::Stream<QString> uidChanges() override { return changes_.stream(); }
-
- private:
-  async::StreamController<QString> changes_ = async::StreamController<QString>::broadcast();
-};
 
 class SessionWiringTest : public ::testing::Test {
  protected:
@@ -136,7 +124,7 @@ class SessionWiringTest : public ::testing::Test {
   platform::ui::ManualAnimationClock clock_;
   backend::ServerStore* store_ = nullptr;
   std::unique_ptr<backend::InProcessServer> server_;
-  Tokens tokens_;
+  test::FakeTokenSource tokens_{QStringLiteral("u1")};  // the signed-in user u1
   std::unique_ptr<backend::InProcessTransport> transport_;
   std::unique_ptr<docdb::Database> db_;
   core::ProgramHandles previousHandles_;

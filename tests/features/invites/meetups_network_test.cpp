@@ -23,26 +23,7 @@ namespace {
 using platform::async::test::capture;
 using platform::async::test::processEventsUntil;
 
-template <typename T>
-struct Heard {
-  std::vector<T> values;
-  std::exception_ptr error;
-  platform::async::Subscription subscription;
-};
-
-template <typename T>
-std::shared_ptr<Heard<T>> hear(const platform::async::Stream<T>& stream) {
-  auto heard = std::make_shared<Heard<T>>();
-  std::weak_ptr<Heard<T>> weak = heard;
-  heard->subscription = stream.listen(
-      [weak](const T& v) {
-        if (auto h = weak.lock()) h->values.push_back(v);
-      },
-      [weak](std::exception_ptr e) {
-        if (auto h = weak.lock()) h->error = e;
-      });
-  return heard;
-}
+using platform::async::test::record;
 
 class MeetupsNetworkTest : public ::testing::Test {
  protected:
@@ -89,7 +70,7 @@ TEST_F(MeetupsNetworkTest, AFriendsMeetupFromPublicationToDeletion) {
 
   InvitesRepositoryImpl alicesInvites(*alice->db, alice->storage.get());
   InvitesRepositoryImpl bobsInvites(*bob->db, nullptr);
-  auto bobsList = hear(bobsInvites.watchFriendsUpcoming(bob->uid()));
+  auto bobsList = record(bobsInvites.watchFriendsUpcoming(bob->uid()));
 
   InviteSave save;
   save.draft.category = InviteCategory::bouldering;
@@ -115,7 +96,7 @@ TEST_F(MeetupsNetworkTest, AFriendsMeetupFromPublicationToDeletion) {
   EXPECT_EQ(seen.wallId, "boulderBar");
   EXPECT_EQ(seen.contacts, save.draft.contacts);
   ASSERT_TRUE(seen.photoUrl.has_value());
-  auto page = hear(bobsInvites.watch(seen.id));
+  auto page = record(bobsInvites.watch(seen.id));
   ASSERT_TRUE(processEventsUntil([&] { return !page->values.empty() && page->values.back().has_value(); }));
   QNetworkAccessManager network;
   EXPECT_EQ(test::http(network, "GET", QUrl(*seen.photoUrl)).status, 200);

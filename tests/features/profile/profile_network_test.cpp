@@ -32,6 +32,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/state/scope.h"
 #include "platform/ui/tab_bar.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/platform/async/capture.h"
@@ -68,30 +69,8 @@ Map route(const char* name, const QString& creator) {
              {"hidden", false}, {"tags", Array{"Crimp"}}, {"createdAt", Timestamp::fromMicros(1'767'000'000'000'000)}};
 }
 
-class ProfileOverNetworkTest : public test::ScreenTest {
+class ProfileOverNetworkTest : public test::GymScreenTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString(); }
-  QString folder() { return testBackend_.filePath("server"); }
-
-  // The program's due work and the sockets' answers, until `done`; at most 30 s.
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
-
   // A tap on a visible button of the window; false when none shows.
   bool click(const ProgramWindow& window, const QString& name) {
     auto* button = window.find<QAbstractButton>(name);
@@ -101,9 +80,6 @@ class ProfileOverNetworkTest : public test::ScreenTest {
     settleUi();
     return true;
   }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
 };
 
 TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheBlocksHim) {
@@ -115,17 +91,11 @@ TEST_F(ProfileOverNetworkTest, AdasRecordFollowsBensRoutesOverTheServerUntilSheB
   ASSERT_FALSE(ben.isEmpty());
 
   // The gym's wall with Ben's routes (and one of somebody else's), as its administrator puts them.
-  ASSERT_TRUE(server_.stop()) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] { return !adaClient->transport->isConnected() && !benClient->transport->isConnected(); }));
-  test::writeAsBackend(folder(), {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
-                                  Write::set("walls/w1/routes/r1", route("Slab", ben)),
-                                  Write::set("walls/w1/routes/r2", route("Roof", ben)),
-                                  Write::set("walls/w1/routes/r3", route("Crack", "someone"))});
-  ASSERT_TRUE(server_.start(folder(), server_.port())) << server_.output().toStdString();
-  ASSERT_TRUE(waitUi([&] {
-    retryClock_.advance(1s);
-    return adaClient->transport->isConnected() && benClient->transport->isConnected();
-  }));
+  ASSERT_TRUE(writeWhileStopped(
+      {adaClient.get(), benClient.get()},
+      {Write::set("walls/w1", Map{{"name", "North"}, {"creatorId", ben}, {"hidden", false}}),
+       Write::set("walls/w1/routes/r1", route("Slab", ben)), Write::set("walls/w1/routes/r2", route("Roof", ben)),
+       Write::set("walls/w1/routes/r3", route("Crack", "someone"))}));
 
   // Ada's computer: her overview and sends in a session of their own.
   auth::AppUser adaUser;

@@ -20,6 +20,7 @@
 #include "platform/device/network_image_loader.h"
 #include "platform/docdb/write.h"
 #include "platform/storage/storage.h"
+#include "tests/features/shared_backend/gym_screen_test.h"
 #include "tests/features/shared_backend/gym_server.h"
 #include "tests/features/shared_backend/program_on.h"
 #include "tests/features/stored_photo_views.h"
@@ -48,27 +49,8 @@ int tealPixels(const QImage& shot) {
   return count;
 }
 
-class HiddenWallPhotosTest : public test::ScreenTest {
+class HiddenWallPhotosTest : public test::GymScreenTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(server_.start(folder())) << server_.output().toStdString(); }
-  QString folder() { return testBackend_.filePath("server"); }
-
-  bool waitUi(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(30000);
-    while (true) {
-      settleUi();
-      if (done()) return true;
-      if (deadline.hasExpired()) return false;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-  }
-  std::unique_ptr<test::GymClient> signedIn(const QString& name) {
-    auto client = std::make_unique<test::GymClient>(server_.webUrl(), testBackend_.filePath(name), retryClock_,
-                                                    [this](const std::function<bool()>& done) { return waitUi(done); });
-    QString error;
-    EXPECT_TRUE(client->signIn(name, &error)) << name.toStdString() << ": " << error.toStdString();
-    return client;
-  }
   QString idTokenOf(test::GymClient& client) {
     auto token = platform::async::test::capture(client.auth->getIdToken());
     EXPECT_TRUE(waitUi([&] { return token->done; }));
@@ -102,9 +84,6 @@ class HiddenWallPhotosTest : public test::ScreenTest {
         location, 420, [this] { settleUi(); }, deviceOverrides());
     return waitUi([&] { return tealPixels(page.root->window()->grab().toImage()) > 500; });
   }
-
-  platform::async::FakeScheduler retryClock_{QDateTime::currentDateTimeUtc()};
-  test::GymServer server_;
 };
 
 Map routeDocument(const QString& creator, const QString& wallId, const QString& photo) {

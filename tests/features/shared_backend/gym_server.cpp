@@ -1,5 +1,7 @@
 #include "tests/features/shared_backend/gym_server.h"
 
+#include <gtest/gtest.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -15,6 +17,7 @@
 #include "core/backend/backend_server.h"
 #include "dorv/build_settings.h"
 #include "dorv/test_paths.h"
+#include "platform/async/fake_scheduler.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/backend_registry.h"
 #include "platform/backend/server_store.h"
@@ -101,6 +104,37 @@ void writeAsBackend(const QString& folder, const QList<platform::docdb::Write>& 
   const std::unique_ptr<backend::InProcessServer> server = core::openBackendServer(folder, services);
   server->runAndWait(
       [&writes](backend::ServerStore& store) { store.commit(backend::Caller::backendService(), writes); });
+}
+
+bool writeWhileStopped(GymServer& server, const QString& folder, const QList<GymClient*>& clients,
+                       const QList<platform::docdb::Write>& writes, platform::async::FakeScheduler& retryClock,
+                       const WaitUntil& wait) {
+  const auto allConnected = [&clients](bool connected) {
+    for (GymClient* client : clients)
+      if (client->transport->isConnected() != connected) return false;
+    return true;
+  };
+  if (!server.stop()) {
+    ADD_FAILURE() << "the server did not stop: " << server.output().toStdString();
+    return false;
+  }
+  if (!wait([&] { return allConnected(false); })) {
+    ADD_FAILURE() << "the clients never saw the server go";
+    return false;
+  }
+  writeAsBackend(folder, writes);
+  if (!server.start(folder, server.port())) {
+    ADD_FAILURE() << "the server did not start again: " << server.output().toStdString();
+    return false;
+  }
+  if (!wait([&] {
+        retryClock.advance(std::chrono::seconds(1));
+        return allConnected(true);
+      })) {
+    ADD_FAILURE() << "the clients did not come back";
+    return false;
+  }
+  return true;
 }
 
 HttpAnswer http(QNetworkAccessManager& network, const QByteArray& method, const QUrl& url, const QByteArray& body,

@@ -24,8 +24,9 @@ class QProcess;
 class QUrl;
 
 namespace dorv::platform::async {
+class FakeScheduler;
 class Scheduler;
-}
+}  // namespace dorv::platform::async
 namespace dorv::platform::auth {
 class AuthClient;
 }
@@ -123,5 +124,12 @@ struct GymClient {
   QString webUrl_;
   WaitUntil wait_;
 };
+
+// Stops the server, commits `writes` as the backend (writeAsBackend), starts it again on its port
+// and moves `retryClock` a second at a time until every client is connected again; `wait` runs the
+// clients meanwhile. False, with the step that failed added as a test failure, when one failed.
+bool writeWhileStopped(GymServer& server, const QString& folder, const QList<GymClient*>& clients,
+                       const QList<platform::docdb::Write>& writes, platform::async::FakeScheduler& retryClock,
+                       const WaitUntil& wait);
 
 }  // namespace dorv::test

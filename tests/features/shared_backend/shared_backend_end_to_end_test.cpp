@@ -91,26 +91,7 @@ QString codeOf(std::exception_ptr error) {
   return {};
 }
 
-template <typename T>
-struct Follower {
-  std::vector<T> values;
-  std::exception_ptr error;
-  platform::async::Subscription subscription;
-};
-
-template <typename T>
-std::shared_ptr<Follower<T>> follow(const platform::async::Stream<T>& stream) {
-  auto f = std::make_shared<Follower<T>>();
-  std::weak_ptr<Follower<T>> weak = f;
-  f->subscription = stream.listen(
-      [weak](const T& v) {
-        if (auto s = weak.lock()) s->values.push_back(v);
-      },
-      [weak](std::exception_ptr e) {
-        if (auto s = weak.lock()) s->error = e;
-      });
-  return f;
-}
+using platform::async::test::record;
 
 class SharedBackendEndToEnd : public ::testing::Test {
  protected:
@@ -162,7 +143,7 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
   EXPECT_TRUE(coverUrl->startsWith(server_.webUrl() + QStringLiteral("/v0/b/"))) << coverUrl->toStdString();
 
   // Bob follows the wall's routes before Alice makes one.
-  auto bobsRoutes = follow(bob->routes->watchByWall(wallId));
+  auto bobsRoutes = record(bob->routes->watchByWall(wallId));
   routes::ClimbingRoute route;
   route.wallId = wallId;
   route.name = QStringLiteral("Over The Wire");
@@ -221,7 +202,7 @@ TEST_F(SharedBackendEndToEnd, TwoClimbersShareWallsRoutesPhotosAndSendsAndSurviv
   }
 
   // Alice follows the wall's sends; Bob logs his.
-  auto alicesSends = follow(alice->ascents->watchWallSends(wallId));
+  auto alicesSends = record(alice->ascents->watchWallSends(wallId));
   auto sent = await(bob->ascents->confirmSend(bob->uid(), routes::RouteKey{wallId, routeId}, std::nullopt,
                                               QStringLiteral("6A"), route.name, QStringLiteral("Bob"), std::nullopt));
   ASSERT_FALSE(sent->error) << platform::async::describeError(sent->error).toStdString();
@@ -329,8 +310,8 @@ TEST_F(SharedBackendEndToEnd, AFriendsOnlyMeetupWithItsPhotoReachesTheFriendUnti
   invites::InvitesRepositoryImpl alicesInvites(*alice->db, alice->storage.get());
   invites::InvitesRepositoryImpl bobsInvites(*bob->db, nullptr);
   invites::InvitesRepositoryImpl evesInvites(*eve->db, nullptr);
-  auto bobsList = follow(bobsInvites.watchFriendsUpcoming(bob->uid()));
-  auto evesList = follow(evesInvites.watchFriendsUpcoming(eve->uid()));
+  auto bobsList = record(bobsInvites.watchFriendsUpcoming(bob->uid()));
+  auto evesList = record(evesInvites.watchFriendsUpcoming(eve->uid()));
 
   invites::InviteSave save;
   save.draft.category = invites::InviteCategory::bouldering;

@@ -5,6 +5,7 @@
 //   ASSERT_TRUE(out->done); EXPECT_EQ(out->value, ...); EXPECT_TRUE(out->failedWith<TimeoutError>());
 #pragma once
 
+#include "platform/async/stream.h"
 #include "platform/async/task.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace dorv::platform::async::test {
 
@@ -71,6 +73,32 @@ inline bool processEventsUntil(const std::function<bool()>& done, int limitMs = 
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
   return true;
+}
+
+// What a stream delivered to a test: its values in order and its error, for as long as the
+// recorder is held:
+//   auto heard = record(repository.watch("w1"));
+//   ASSERT_TRUE(processEventsUntil([&] { return !heard->values.empty(); }));
+template <typename T>
+struct Recorder {
+  std::vector<T> values;
+  std::exception_ptr error;
+  Subscription subscription;
+  const T& last() const { return values.back(); }
+};
+
+template <typename T>
+std::shared_ptr<Recorder<T>> record(const Stream<T>& stream) {
+  auto recorder = std::make_shared<Recorder<T>>();
+  std::weak_ptr<Recorder<T>> weak = recorder;
+  recorder->subscription = stream.listen(
+      [weak](const T& v) {
+        if (auto r = weak.lock()) r->values.push_back(v);
+      },
+      [weak](std::exception_ptr e) {
+        if (auto r = weak.lock()) r->error = e;
+      });
+  return recorder;
 }
 
 }  // namespace dorv::platform::async::test

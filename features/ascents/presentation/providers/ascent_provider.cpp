@@ -8,7 +8,7 @@
 #include "core/utils/merge_streams.h"
 #include "features/ascents/data/ascent_repository_impl.h"
 #include "features/ascents/domain/route_sends.h"
-#include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "platform/device/preferences_store.h"
 #include "platform/docdb/client/database.h"
 
@@ -19,16 +19,6 @@ using platform::async::Task;
 using platform::docdb::DocumentSnapshot;
 using platform::docdb::QuerySnapshot;
 using platform::state::Ref;
-
-namespace {
-
-std::optional<QString> signedInUid(Ref& ref) {
-  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-  if (!user) return std::nullopt;
-  return user->uid;
-}
-
-}  // namespace
 
 namespace {
 
@@ -53,13 +43,13 @@ const platform::state::Provider<std::shared_ptr<AscentRepository>> outdoorAscent
 const platform::state::StreamProvider<std::optional<routes::RouteStat>>::family<QString> routeStatProvider =
     platform::state::StreamProvider<std::optional<routes::RouteStat>>::family<QString>::autoDispose(
         [](Ref& ref, const QString& routeId) {
-          const std::optional<QString> uid = signedInUid(ref);
+          const std::optional<QString> uid = auth::signedInUid(ref);
           if (!uid) return silentStream<std::optional<routes::RouteStat>>();
           return ref.watch(ascentRepositoryProvider)->watchStat(*uid, routeId);
         });
 
 const platform::state::StreamProvider<QList<routes::RouteStat>> userSendsProvider([](Ref& ref) {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   if (!uid) return silentStream<QList<routes::RouteStat>>();
   Stream<QList<routes::RouteStat>> sends = ref.watch(ascentRepositoryProvider)->watchUserSends(*uid);
   if (ref.watch(core::outdoorAllowedProvider))
@@ -91,7 +81,7 @@ const platform::state::StreamProvider<QList<platform::docdb::Map>>::family<QStri
         });
 
 const platform::state::StreamProvider<QList<routes::RouteStat>> userRouteStatsProvider([](Ref& ref) {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   if (!uid) return silentStream<QList<routes::RouteStat>>();
   Stream<QList<routes::RouteStat>> stats = ref.watch(ascentRepositoryProvider)->watchUserStats(*uid);
   if (ref.watch(core::outdoorAllowedProvider))

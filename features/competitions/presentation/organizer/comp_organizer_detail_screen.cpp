@@ -25,9 +25,10 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/user_lookup.h"
-#include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "features/competitions/domain/competition_repository.h"
 #include "features/competitions/presentation/organizer/comp_boulders_editor.h"
 #include "features/competitions/presentation/organizer/comp_draft_widgets.h"
@@ -63,11 +64,6 @@ QWidget* consoleScroll(QWidget* content, const QString& name) {
   scroll->setObjectName(name);
   scroll->setWidget(content);
   return scroll;
-}
-
-std::optional<QString> signedInUid(platform::state::WidgetRef& ref) {
-  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-  return user ? std::optional<QString>(user->uid) : std::nullopt;
 }
 
 void consoleErrorNote(QWidget* context, std::exception_ptr error) {
@@ -173,7 +169,7 @@ void CompCoAuthorsCard::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const auto live = ref.watch(competitionByIdProvider(comp_.id));
   if (const std::optional<CompetitionEntity>* found = live.valueOrNull(); found && *found) comp_ = **found;
-  uid_ = signedInUid(ref).value_or(QString());
+  uid_ = auth::signedInUid(ref).value_or(QString());
   const bool creator = !uid_.isEmpty() && uid_ == comp_.creatorId;
   const bool manages = creator || ref.watch(core::isAdminProvider);
   const bool coAuthor = !uid_.isEmpty() && comp_.coAuthorIds.contains(uid_);
@@ -407,10 +403,7 @@ void InfoTab::refresh(platform::state::WidgetRef& ref) {
 void InfoTab::showCover(const QString& cover) {
   if (cover != shownCover_) {
     shownCover_ = cover;
-    while (QLayoutItem* item = cover_->layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(cover_->layout());
     if (!cover.isEmpty()) {
       const auto placeholder = [] {
         auto* box = new QWidget;

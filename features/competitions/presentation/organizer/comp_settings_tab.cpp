@@ -25,6 +25,7 @@
 #include "core/widgets/form_fields.h"
 #include "core/widgets/material_icon.h"
 #include "core/widgets/network_images.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/presentation/auth_providers.h"
 #include "features/competitions/domain/competition_text_limits.h"
@@ -559,10 +560,7 @@ CompSettingsTab::~CompSettingsTab() {
 bool CompSettingsTab::hasDeleteSection() const { return mayDelete_; }
 
 void CompSettingsTab::setRunCard(QWidget* runCard) {
-  while (QLayoutItem* item = runCard_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(runCard_);
   if (runCard) runCard_->addWidget(runCard);
   runCardBox_->setVisible(runCard != nullptr);
 }

@@ -20,15 +20,6 @@
 
 namespace dorv::generator {
 
-namespace {
-
-QColor faded(QColor c, double alpha) {
-  c.setAlphaF(float(alpha));
-  return c;
-}
-
-}  // namespace
-
 namespace preview {
 
 double brushHalf(double w) { return std::min(0.8 * w, 260.0) / 2; }
@@ -104,15 +95,15 @@ bool BrushPainter::shouldRepaint(const BrushPainter& old) const {
 
 void BrushPainter::paint(QPainter& p, double w, double h) const {
   p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(faded(accent, 0.18));
-  p.setPen(QPen(faded(accent, 0.6), 1.5));
+  p.setBrush(core::withOpacity(accent, 0.18));
+  p.setPen(QPen(core::withOpacity(accent, 0.6), 1.5));
   p.drawPolygon(preview::brushOutline(w, h, corridor, bulge));
   const double cx = w / 2;
   const double bottom = h - 8;
   p.setPen(QPen(line, 2));
   p.drawLine(QPointF(cx, 8), QPointF(cx, bottom));
   const double half = preview::brushHalf(w);
-  p.setPen(QPen(faded(line, 0.7), 1.2));
+  p.setPen(QPen(core::withOpacity(line, 0.7), 1.2));
   for (double y : preview::brushDashStarts(h)) {
     const double end = std::min(y + 4, bottom);
     p.drawLine(QPointF(cx - half, y), QPointF(cx - half, end));
@@ -122,8 +113,8 @@ void BrushPainter::paint(QPainter& p, double w, double h) const {
 
 void TrianglePainter::paint(QPainter& p, double w, double h) const {
   p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(faded(accent, 0.16));
-  p.setPen(QPen(faded(accent, 0.6), 1.5));
+  p.setBrush(core::withOpacity(accent, 0.16));
+  p.setPen(QPen(core::withOpacity(accent, 0.6), 1.5));
   p.drawPolygon(preview::triangle(w, h, angle));
   p.setPen(Qt::NoPen);
   p.setBrush(QColor::fromRgba(kGeneratorStartFoot));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/localization/app_strings.h"
+#include "core/theme/app_colors.h"
 #include "features/generator/presentation/generator_style.h"
 #include "l10n/app_localizations.h"
 
@@ -33,12 +34,6 @@ constexpr double kOvLabelOpacity = 0.95;
 constexpr double kOvSectionLabelOpacity = 0.62;
 constexpr double kOvPillMaxWidth = 320;
 constexpr double kOvHatchGap = 12;
-
-QColor ovWithOpacity(QRgb rgb, double opacity) {
-  QColor c = QColor::fromRgba(rgb);
-  c.setAlphaF(float(std::clamp(opacity, 0.0, 1.0)));
-  return c;
-}
 
 QColor ovGripColour(HoldGrip g) {
   switch (g) {
@@ -455,7 +450,7 @@ class TemplateOverlayFrame {
     const QPointF c = at(t_.reach.x, t_.reach.y);
     const double r = t_.reach.r * o_.mapping.photoRect.width() * o_.mapping.scale();
     p_.setPen(Qt::NoPen);
-    p_.setBrush(ovWithOpacity(kOvReach, 0.16));
+    p_.setBrush(core::withOpacity(QColor::fromRgba(kOvReach), 0.16));
     p_.drawEllipse(c, r, r);
     p_.setBrush(Qt::NoBrush);
     p_.setPen(QPen(QColor(0, 0, 0, qRound(0.35 * 255)), 4.5));
@@ -497,34 +492,34 @@ class TemplateOverlayFrame {
     const double startWidth = editingStart ? 3 : 1.5;
     if (t_.startArea) {
       const QPainterPath area = areaPath(*t_.startArea);
-      fill(area, ovWithOpacity(kOvEasy, startFill));
+      fill(area, core::withOpacity(QColor::fromRgba(kOvEasy), startFill));
       areaOutline(area, QColor::fromRgba(kOvEasy), startWidth);
     } else {
       const ZoneLine lo = t_.startLo.value_or(ovDefaultLine(0.9));
       const ZoneLine hi = t_.startHi.value_or(ovDefaultLine(0.66));
       const auto [lo0, lo1] = ovEndsOf(lo);
       const auto [hi0, hi1] = ovEndsOf(hi);
-      fill(poly({lo0, lo1, hi1, hi0}), ovWithOpacity(kOvEasy, startFill));
+      fill(poly({lo0, lo1, hi1, hi0}), core::withOpacity(QColor::fromRgba(kOvEasy), startFill));
       line(at(lo0), at(lo1), QColor::fromRgba(kOvEasy), startWidth);
       line(at(hi0), at(hi1), QColor::fromRgba(kOvEasy), startWidth);
     }
     if (t_.feetArea) {
       const QPainterPath area = areaPath(*t_.feetArea);
-      fill(area, ovWithOpacity(kOvFeet, 0.38));
+      fill(area, core::withOpacity(QColor::fromRgba(kOvFeet), 0.38));
       areaOutline(area, QColor::fromRgba(kOvFeetLine), 3);
     } else {
       fill(poly({QPointF(0, 1), QPointF(1, 1), QPointF(1, t_.feet.right), QPointF(0, t_.feet.left)}),
-           ovWithOpacity(kOvFeet, 0.38));
+           core::withOpacity(QColor::fromRgba(kOvFeet), 0.38));
       const auto [f0, f1] = ovEndsOf(t_.feet);
       line(at(f0), at(f1), QColor::fromRgba(kOvFeetLine), 3);
     }
     if (t_.topArea) {
       const QPainterPath area = areaPath(*t_.topArea);
-      fill(area, ovWithOpacity(kOvTop, 0.26));
+      fill(area, core::withOpacity(QColor::fromRgba(kOvTop), 0.26));
       areaOutline(area, QColor::fromRgba(kOvTop), 3);
     } else {
       const std::array<QPointF, 4> region = t_.top.zonePolygon();
-      fill(poly(QList<QPointF>(region.begin(), region.end())), ovWithOpacity(kOvTop, 0.26));
+      fill(poly(QList<QPointF>(region.begin(), region.end())), core::withOpacity(QColor::fromRgba(kOvTop), 0.26));
       const auto [t0, t1] = ovEndsOf(t_.top);
       line(at(t0), at(t1), QColor::fromRgba(kOvTop), 3);
     }
@@ -543,7 +538,7 @@ class TemplateOverlayFrame {
                                          : o_.zone == ZoneEdit::feet ? &t_.feetArea
                                                                      : &t_.topArea;
     const QRgb bg = o_.zone == ZoneEdit::start ? kOvStartLabel : o_.zone == ZoneEdit::feet ? kOvFeetLabel : kOvTopLabel;
-    const QColor background = ovWithOpacity(bg, kOvLabelOpacity);
+    const QColor background = core::withOpacity(QColor::fromRgba(bg), kOvLabelOpacity);
     if (area->has_value() && (*area)->size() >= 2) {
       const Polygon& pts = **area;
       double sx = 0, top = 1e300, bottom = -1e300;

@@ -17,11 +17,7 @@ namespace dorv::routes::editor {
 
 namespace {
 
-QColor accentAt(double alpha) {
-  QColor c = QColor::fromRgba(core::kBrandBlue);
-  c.setAlphaF(alpha);
-  return c;
-}
+QColor accentAt(double alpha) { return core::withOpacity(QColor::fromRgba(core::kBrandBlue), alpha); }
 
 QPainterPath cornerPath(const QRectF& r, double top, double bottom) {
   QPainterPath path;

@@ -16,6 +16,7 @@
 #include "core/utils/merge_streams.h"
 #include "core/utils/time_ago.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "features/routes/data/route_repository_impl.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "platform/device/preferences_store.h"
@@ -31,30 +32,20 @@ using platform::docdb::DocumentSnapshot;
 using platform::docdb::QuerySnapshot;
 using platform::state::Ref;
 
-namespace {
-
-std::optional<QString> signedInUid(Ref& ref) {
-  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-  if (!user) return std::nullopt;
-  return user->uid;
-}
-
-}  // namespace
-
 const platform::state::Provider<std::shared_ptr<RouteRepository>> routeRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<RouteRepository>(std::make_shared<RouteRepositoryImpl>(
       core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
 });
 
 const platform::state::FutureProvider<bool> canCreateRouteProvider([](Ref& ref) -> Task<bool> {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   if (!uid) return []() -> Task<bool> { co_return false; }();
   return ref.watch(routeRepositoryProvider)->canCreateRoute(*uid);
 });
 
 const platform::state::StreamProvider<QList<ClimbingRoute>>::family<QString> wallRoutesProvider(
     [](Ref& ref, const QString& wallId) {
-      const std::optional<QString> viewer = signedInUid(ref);
+      const std::optional<QString> viewer = auth::signedInUid(ref);
       const bool adminMode = ref.watch(core::adminModeEffectiveProvider);
       const core::ContentShield shield = ref.watch(moderation::contentShieldProvider);
       return ref.watch(routeRepositoryProvider)->watchByWall(wallId).map([=](const QList<ClimbingRoute>& routes) {
@@ -72,7 +63,7 @@ const platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<Rout
     platform::state::StreamProvider<std::optional<ClimbingRoute>>::family<RouteKey>::autoDispose(
         [](Ref& ref, const RouteKey& key) {
           // Who may read the route depends on who is signed in: a new user listens anew.
-          signedInUid(ref);
+          auth::signedInUid(ref);
           return ref.watch(routeRepositoryProvider)->watchById(key.wallId, key.routeId);
         });
 

@@ -1,5 +1,6 @@
 #include "features/routes/presentation/share/route_post.h"
 
+#include "core/theme/app_colors.h"
 #include "features/routes/presentation/editor/hold_overlay_painters.h"
 #include "features/routes/presentation/routes_style.h"
 #include "l10n/app_localizations.h"
@@ -31,11 +32,6 @@ const QColor kSky = QColor::fromRgba(0xFF4490E0);
 const QColor kBrand = QColor::fromRgba(kRouteAccent);
 const QColor kDeep = QColor::fromRgba(0xFF0C3E94);
 const QColor kFrame = QColor::fromRgba(0x38FFFFFF);
-
-QColor alpha(QColor c, double a) {
-  c.setAlphaF(a);
-  return c;
-}
 
 struct PostStyle {
   double size = 28;
@@ -193,15 +189,15 @@ void paintPhotoGlow(QPainter& p, const QRectF& box, double radius) {
   ring.addRoundedRect(box.adjusted(-60, -60, 60, 60), radius + 60, radius + 60);
   const double in = 0.012 * shorter;
   ring.addRoundedRect(box.adjusted(in, in, -in, -in), std::max(0.0, radius - in), std::max(0.0, radius - in));
-  platform::ui::Shadow glow{alpha(kElectric, 0.30), QPointF(), sigmaToBlurRadius(0.09 * shorter), 0};
+  platform::ui::Shadow glow{core::withOpacity(kElectric, 0.30), QPointF(), sigmaToBlurRadius(0.09 * shorter), 0};
   platform::ui::paintShadow(p, ring, glow);
   QRadialGradient topRight(box.topRight(), 0.7 * longer);
-  topRight.setColorAt(0, alpha(kSky, 0.14));
-  topRight.setColorAt(1, alpha(kSky, 0));
+  topRight.setColorAt(0, core::withOpacity(kSky, 0.14));
+  topRight.setColorAt(1, core::withOpacity(kSky, 0));
   p.fillRect(box, topRight);
   QRadialGradient bottomLeft(box.bottomLeft(), 0.3 * longer);
-  bottomLeft.setColorAt(0, alpha(kElectric, 0.20));
-  bottomLeft.setColorAt(1, alpha(kElectric, 0));
+  bottomLeft.setColorAt(0, core::withOpacity(kElectric, 0.20));
+  bottomLeft.setColorAt(1, core::withOpacity(kElectric, 0));
   p.fillRect(box, bottomLeft);
   p.restore();
 }
@@ -333,20 +329,20 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(grown, blurredBackdrop(data.photo, grown.size()));
     p.restore();
-    p.fillRect(all, alpha(kNight, 0.68));
+    p.fillRect(all, core::withOpacity(kNight, 0.68));
   }
 
   QRadialGradient photoGlow(L.photo.center(), 918);
-  photoGlow.setColorAt(0, alpha(kElectric, 0.42));
-  photoGlow.setColorAt(1, alpha(kElectric, 0));
+  photoGlow.setColorAt(0, core::withOpacity(kElectric, 0.42));
+  photoGlow.setColorAt(1, core::withOpacity(kElectric, 0));
   p.fillRect(all, photoGlow);
   QRadialGradient badgeGlow(QPointF(988, L.bandY), 320);
-  badgeGlow.setColorAt(0, alpha(kSky, 0.30));
-  badgeGlow.setColorAt(1, alpha(kSky, 0));
+  badgeGlow.setColorAt(0, core::withOpacity(kSky, 0.30));
+  badgeGlow.setColorAt(1, core::withOpacity(kSky, 0));
   p.fillRect(all, badgeGlow);
 
-  halo(p, L.photo, radius, 22, alpha(kElectric, 0.58), 64);
-  halo(p, L.photo, radius, 3, alpha(kSky, 0.50), 22);
+  halo(p, L.photo, radius, 22, core::withOpacity(kElectric, 0.58), 64);
+  halo(p, L.photo, radius, 3, core::withOpacity(kSky, 0.50), 22);
 
   QPainterPath box;
   box.addRoundedRect(L.photo, radius, radius);
@@ -382,7 +378,7 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
       {
         QPainter tint(&tinted);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), alpha(Qt::white, 0.9));
+        tint.fillRect(tinted.rect(), core::withOpacity(Qt::white, 0.9));
       }
       p.setRenderHint(QPainter::SmoothPixmapTransform, true);
       const QSizeF fitted = QSizeF(tinted.size()).scaled(square.size(), Qt::KeepAspectRatio);
@@ -415,14 +411,14 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
 
   QPainterPath disc;
   disc.addEllipse(QPointF(988, L.bandY), 44, 44);
-  platform::ui::paintShadow(p, disc, {alpha(Qt::black, 0.45), QPointF(0, 5), sigmaToBlurRadius(16), 0});
+  platform::ui::paintShadow(p, disc, {core::withOpacity(Qt::black, 0.45), QPointF(0, 5), sigmaToBlurRadius(16), 0});
   QPainterPath glowDisc;
   glowDisc.addEllipse(QPointF(988, L.bandY), 46, 46);
-  platform::ui::paintShadow(p, glowDisc, {alpha(kElectric, 0.50), QPointF(), sigmaToBlurRadius(22), 0});
+  platform::ui::paintShadow(p, glowDisc, {core::withOpacity(kElectric, 0.50), QPointF(), sigmaToBlurRadius(22), 0});
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::white);
   p.drawPath(disc);
-  p.setPen(QPen(alpha(kBrand, 0.28), 2.5));
+  p.setPen(QPen(core::withOpacity(kBrand, 0.28), 2.5));
   p.setBrush(Qt::NoBrush);
   p.drawPath(disc);
   if (!data.logo.isNull()) {
@@ -436,7 +432,7 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
   QPainterPath pill;
   pill.addRoundedRect(L.pill, L.pill.height() / 2, L.pill.height() / 2);
   platform::ui::paintShadow(p, L.pill, L.pill.height() / 2,
-                            {alpha(kElectric, 0.55), QPointF(0, 8), sigmaToBlurRadius(26), 0});
+                            {core::withOpacity(kElectric, 0.55), QPointF(0, 8), sigmaToBlurRadius(26), 0});
   QLinearGradient pillFill(L.pill.topLeft(), L.pill.bottomRight());
   pillFill.setColorAt(0, kSky);
   pillFill.setColorAt(1, kBrand);
@@ -455,7 +451,7 @@ void paintRoutePost(QPainter& p, const RoutePostData& data, RoutePostRatio ratio
 
   RoutePostText footer = layoutText(L.footer, footerStyle(), 0, 1);
   footer.rect.moveTopLeft(QPointF((L.width - footer.rect.width()) / 2, L.footerTop));
-  drawText(p, footer, footerStyle(), alpha(kSlate, 0.55), Qt::AlignLeft);
+  drawText(p, footer, footerStyle(), core::withOpacity(kSlate, 0.55), Qt::AlignLeft);
   p.restore();
 }
 

@@ -29,6 +29,7 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/interaction.h"
 #include "core/widgets/network_images.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -593,10 +594,7 @@ PendingRouteCards::~PendingRouteCards() { lifetime_.end(); }
 void PendingRouteCards::refresh(platform::state::WidgetRef& ref) {
   if (!ref.container()) return;
   const QList<core::UploadJob> jobs = ref.watch(core::uploadJobsProvider);
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(rows_);
   shown_ = 0;
   const platform::async::AliveToken alive = lifetime_.token();
   for (const core::UploadJob& job : jobs) {

@@ -33,6 +33,7 @@
 #include "core/widgets/letter_avatar.h"
 #include "core/widgets/network_images.h"
 #include "core/widgets/progress_indicator.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "core/widgets/user_lookup.h"
 #include "features/auth/accounts_backend.h"
@@ -252,10 +253,7 @@ class CommentTile final : public platform::state::ConsumerWidget {
     }
     name_->setText(core::CensorContext::censor(this, name));
     avatar_->show(name, photo);
-    while (QLayoutItem* item = badgeSlot_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(badgeSlot_);
     if (tier) badgeSlot_->addWidget(new core::SupportTierBadge(*tier, 13));
   }
   void openAuthor() {
@@ -391,10 +389,7 @@ void RouteCommentsSection::showInputAuthor(const QString& name, const QString& p
   // The first character of the first word, as the avatar shows for every name.
   inputAvatar_->show(name.trimmed().section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty), photoUrl);
   QLayout* box = inputBadge_->layout();
-  while (QLayoutItem* item = box->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(box);
   inputBadge_->setVisible(tier.has_value());
   if (!tier) return;
   box->addWidget(new core::SupportTierBadge(*tier, 12));
@@ -435,10 +430,7 @@ void RouteCommentsSection::refresh(platform::state::WidgetRef& ref) {
   const auto comments = ref.watch(routeCommentsProvider(qMakePair(wallId_, routeId_)));
   const QList<CommentDoc>* docs = comments.valueOrNull();
   if (!docs) return;  // the small indicator stays until the first answer
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(list_);
   shown_.clear();
   if (docs->isEmpty()) {
     QLabel* empty = core::themedLabel(14, QFont::Normal, &core::AppColors::textSecondary);

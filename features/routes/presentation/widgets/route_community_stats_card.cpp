@@ -21,6 +21,7 @@
 #include "core/widgets/dorv_card.h"
 #include "core/widgets/error_views.h"
 #include "core/widgets/material_icon.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/routes/presentation/providers/route_sends_providers.h"
 #include "l10n/app_localizations.h"
@@ -197,10 +198,7 @@ QColor DifficultyAverageSlider::markerColour() const { return QColor::fromRgba(v
 void DifficultyAverageSlider::retranslate() {
   const l10n::AppLocalizations& l = core::l10nOf(this);
   auto* row = static_cast<QHBoxLayout*>(titleRow_->layout());
-  while (QLayoutItem* item = row->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  core::emptyLayout(row);
   QLabel* title = core::themedLabel(16, QFont::Bold, &core::AppColors::text);
   title->setObjectName(QStringLiteral("perceivedDifficultyTitle"));
   title->setText(l.perceived_difficulty());

@@ -11,7 +11,7 @@
 #include "core/utils/fs_parse.h"
 #include "core/utils/merge_streams.h"
 #include "core/widgets/dorv_note.h"
-#include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "platform/docdb/client/database.h"
 
 namespace dorv::walls {
@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kUndoNoteMs = 5000;
 
-std::optional<QString> signedInUid(Ref& ref) {
-  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-  if (!user) return std::nullopt;
-  return user->uid;
-}
-
 // The values of `idKey` of the user's documents, without empty ones, in the query's order.
 Stream<QStringList> idsOf(platform::docdb::Database& db, const QString& collection, const QString& uid,
                           const QString& idKey) {
@@ -49,7 +43,7 @@ Stream<QStringList> idsOf(platform::docdb::Database& db, const QString& collecti
 
 Stream<QSet<QString>> favoriteIds(Ref& ref, const QString& collection, const QString& outdoorCollection,
                                   const QString& idKey) {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   platform::docdb::Database* db = ref.watch(core::databaseProvider).get();
   if (!uid || !db) return Stream<QSet<QString>>::empty();
   Stream<QStringList> ids = idsOf(*db, collection, *uid, idKey);
@@ -95,7 +89,7 @@ const platform::state::Provider<bool>::family<QString> isRouteFavoriteProvider([
 });
 
 const platform::state::StreamProvider<QList<Map>> pinnedWallDocsProvider([](Ref& ref) {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   platform::docdb::Database* db = ref.watch(core::databaseProvider).get();
   if (!uid || !db) return Stream<QList<Map>>::empty();
   auto docsOf = [db, uid](const QString& collection) {

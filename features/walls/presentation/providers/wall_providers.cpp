@@ -8,6 +8,7 @@
 #include "core/utils/merge_streams.h"
 #include "core/utils/time_ago.h"
 #include "features/auth/presentation/auth_providers.h"
+#include "features/auth/presentation/signed_in_uid.h"
 #include "features/moderation/presentation/moderation_providers.h"
 #include "features/walls/data/wall_repository_impl.h"
 #include "platform/auth/auth_client.h"
@@ -146,16 +147,6 @@ Task<QList<GooglePlacePhoto>> resolvedPlacePhotos(std::shared_ptr<GooglePlacesSe
 
 }  // namespace detail
 
-namespace {
-
-std::optional<QString> signedInUid(Ref& ref) {
-  const std::optional<auth::AppUser> user = ref.watch(auth::currentUserProvider);
-  if (!user) return std::nullopt;
-  return user->uid;
-}
-
-}  // namespace
-
 const platform::state::Provider<std::shared_ptr<WallRepository>> wallRepositoryProvider([](Ref& ref) {
   return std::shared_ptr<WallRepository>(std::make_shared<WallRepositoryImpl>(
       core::requireDatabase(ref), ref.watch(auth::accountsBackendProvider)->auth, ref.watch(core::storageProvider)));
@@ -165,7 +156,7 @@ const platform::state::FutureProvider<std::optional<WallEntity>>::family<QString
     [](Ref& ref, const QString& wallId) { return ref.watch(wallRepositoryProvider)->getById(wallId); });
 
 const platform::state::StreamProvider<QList<WallEntity>> myWallsProvider([](Ref& ref) {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   if (!uid) return Stream<QList<WallEntity>>::empty();
   return ref.watch(wallRepositoryProvider)->watchByCreator(*uid);
 });
@@ -194,7 +185,7 @@ const platform::state::StreamProvider<QList<WallEntity>> allWallsProvider([](Ref
 });
 
 const platform::state::FutureProvider<bool> canCreateWallProvider([](Ref& ref) -> Task<bool> {
-  const std::optional<QString> uid = signedInUid(ref);
+  const std::optional<QString> uid = auth::signedInUid(ref);
   if (!uid) return []() -> Task<bool> { co_return false; }();
   return ref.watch(wallRepositoryProvider)->canCreateWall(*uid);
 });
@@ -218,7 +209,7 @@ const platform::state::FutureProvider<QList<GooglePlacePhoto>>::family<QString> 
 
 const platform::state::FutureProvider<QList<GooglePlacePhoto>>::family<WallPlaceQuery> wallResolvedPlacePhotosProvider(
     [](Ref& ref, const WallPlaceQuery& query) {
-      signedInUid(ref);
+      auth::signedInUid(ref);
       return detail::resolvedPlacePhotos(ref.watch(googlePlacesServiceProvider), ref.watch(core::databaseProvider),
                                          query);
     });

@@ -30,6 +30,7 @@
 #include "core/widgets/network_images.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
+#include "core/widgets/retire_widget.h"
 #include "core/widgets/text_styles.h"
 #include "features/auth/accounts_backend.h"
 #include "features/auth/presentation/auth_providers.h"
@@ -96,10 +97,7 @@ class ClimberTile final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override {
     if (!ref.container()) return;
     const auto user = ref.watch(users::userByIdProvider(uid_));
-    while (QLayoutItem* item = row_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
+    core::emptyLayout(row_);
     shown_ = false;
     if (user.isLoading() && !user.hasValue()) {
       row_->addWidget(personAvatar(QStringLiteral(" "), QString(), 0.12));

@@ -24,21 +24,7 @@ using docdb::Value;
 using docdb::Write;
 using platform::async::test::capture;
 
-template <typename T>
-struct Recorder {
-  std::vector<T> values;
-  platform::async::Subscription subscription;
-};
-
-template <typename T>
-std::shared_ptr<Recorder<T>> record(const platform::async::Stream<T>& stream) {
-  auto r = std::make_shared<Recorder<T>>();
-  std::weak_ptr<Recorder<T>> weak = r;
-  r->subscription = stream.listen([weak](const T& v) {
-    if (auto s = weak.lock()) s->values.push_back(v);
-  });
-  return r;
-}
+using platform::async::test::record;
 
 bool deniedBy(const std::exception_ptr& error) {
   try {
