@@ -76,10 +76,11 @@ QWidget* TemplateEditorScreen::infoStep() {
   mv->setContentsMargins(0, 0, 0, 0);
   mv->setSpacing(12);
   mv->addWidget(titleWithInfo(QStringLiteral("tedMapQuestion"), l.tedMapQuestion(), l.tedMapHelp(), c));
-  mapImage_ = new routes::editor::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
-    if (!editable_ || !model_ || !model_->loaded()) return;
-    model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
-  });
+  mapImage_ =
+      new routes::editor::RouteMapPositionImage(QString(), std::nullopt, std::nullopt, [this](double x, double y) {
+        if (!editable_ || !model_ || !model_->loaded()) return;
+        model_->changed(model_->current().copyWith({.mapX = x, .mapY = y}));
+      });
   mapImage_->setObjectName(QStringLiteral("tedMapImage"));
   mapImage_->setCornerRadii(12, 12);
   mapImage_->setAspectLimits(0.4, 3);

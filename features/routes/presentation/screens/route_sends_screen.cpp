@@ -21,6 +21,7 @@
 #include "core/widgets/page_stack.h"
 #include "core/widgets/person_list.h"
 #include "core/widgets/text_styles.h"
+#include "features/ascents/presentation/widgets/send_colours.h"
 #include "features/routes/presentation/widgets/route_community_stats_card.h"
 #include "features/routes/presentation/providers/route_sends_providers.h"
 #include "l10n/app_localizations.h"
@@ -32,7 +33,6 @@ namespace dorv::routes {
 
 namespace {
 
-constexpr QRgb kFlashOrange = 0xFFFF6B35;
 constexpr int kTagRadius = 8;
 
 // A small rounded tag: 11 px text in the theme's `ink` on `fill`.
@@ -86,7 +86,7 @@ class SendTile final : public QWidget {
     head->addWidget(name, 0);
     QLabel* flash = nullptr;
     if (stat_.attempts == 0) {
-      QColor fill = QColor::fromRgba(kFlashOrange);
+      QColor fill = ascents::kFlashOrange;
       fill.setAlphaF(0.12);
       flash = smallTag(QStringLiteral("sendFlashBadge"), &core::AppColors::warning, fill, QFont::Bold);
       head->addWidget(flash, 0, Qt::AlignVCenter);
