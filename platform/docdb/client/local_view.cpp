@@ -13,6 +13,13 @@ bool sameDocument(const std::optional<Document>& a, const std::optional<Document
   return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
 }
 
+// The same server write of a document: an update time is the server's and moves with every write.
+bool sameStamp(const std::optional<Document>& a, const std::optional<Document>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return a->updateTime.micros != 0 && a->updateTime == b->updateTime && a->createTime == b->createTime;
+}
+
 // Records, for each field this write set to its pending server timestamp, the value it replaced.
 void collectPrevious(const Map& fields, const FieldPath& prefix, Timestamp marker, const std::optional<Map>& before,
                      std::shared_ptr<const QHash<QString, Value>>& previous) {
@@ -44,6 +51,9 @@ bool LocalView::applyRemote(const QString& path, std::optional<Document> documen
   auto it = remote_.find(path);
   if (it != remote_.end()) {
     if (it->version > version) return false;
+    // The state read at the same server time is the one held (the cache gives back what the server
+    // sent): its fields need no comparing.
+    if (it->version == version && sameStamp(it->document, document)) return false;
     if (sameDocument(it->document, document)) {
       it->version = version;
       return false;
@@ -54,6 +64,12 @@ bool LocalView::applyRemote(const QString& path, std::optional<Document> documen
   }
   remote_.insert(path, RemoteEntry{std::move(document), version});
   return true;
+}
+
+bool LocalView::holds(const QString& path, const std::optional<Document>& document, Timestamp version) const {
+  auto it = remote_.constFind(path);
+  if (it == remote_.constEnd()) return false;
+  return it->version > version || (it->version == version && sameStamp(it->document, document));
 }
 
 std::optional<LocalDocument> LocalView::view(const QString& path, bool* known) const {

@@ -462,12 +462,18 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       if (view_->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
     const size_t total = cached.documents.size();
     members.reserve(qsizetype(total));
+    order.reserve(total);
     Slices slices{0, total, kApplySlice};
     for (bool more = !slices.done(); more;) {
       more = slices.next([&](size_t at) {
-        if (view_->applyRemote(cached.documents[at].path, cached.documents[at], cached.versions[at]))
-          changed.insert(cached.documents[at].path);
-        members.insert(cached.documents[at].path);
+        Document& d = cached.documents[at];
+        order.push_back(d.path);
+        const QString& path = order.back();
+        members.insert(path);
+        // A copy the view holds already is freed with the rest of the answer, off this thread;
+        // another is moved in: it is not kept anywhere else.
+        if (view_->holds(path, d, cached.versions[at])) return;
+        if (view_->applyRemote(path, std::move(d), cached.versions[at])) changed.insert(path);
       });
       queries_->refresh(changed);
       changed.clear();
@@ -485,9 +491,9 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
   const QHash<QString, int>& pending = queue_->pendingByPath();
   for (auto it = pending.begin(); it != pending.end(); ++it)
     if (query.coversPath(it.key()) && !members.contains(it.key())) others.push_back(it.key());
-  // A complete server answer that no pending write adds to is read in the server's order, which
-  // is the query's: the result then needs no sort (unless a pending write changed a member).
-  const bool serverOrder = answered && others.empty();
+  // An answer (of the server or the cache) that no pending write adds to is read in its own order,
+  // which is the query's: the result then needs no sort (unless a pending write changed a member).
+  const bool serverOrder = others.empty() && order.size() == size_t(members.size());
   const size_t memberCount = serverOrder ? order.size() : size_t(members.size());
   const size_t total = memberCount + others.size();
   const bool large = total >= kBackgroundResultSize && computeWorker_;
