@@ -24,6 +24,10 @@ namespace {
   throwError(ErrorCode::Unavailable, QStringLiteral("Failed to %1 because the client is offline.").arg(what));
 }
 
+// The largest limit of a cache read that may run on the engine's thread: it reads that many
+// documents (and as many more as there are pending writes) through an index.
+constexpr qint64 kReadHereLimit = 100;
+
 [[noreturn]] void closed() { throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed")); }
 
 // The documents with pending writes that a query covers: each may take a cached document out of its
@@ -455,8 +459,16 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       if (!c) return CachedQueryResult{};
       return c->runQuery(query, extra, overlays);
     };
-    Task<CachedQueryResult> reading = cache_->run<CachedQueryResult>(std::move(job));
-    CachedQueryResult cached = co_await reading;
+    // A read of a few documents costs less than the hops to the worker and back: it runs here
+    // when the worker has nothing before it.
+    CachedQueryResult cached;
+    if (query.limitCount() && *query.limitCount() <= kReadHereLimit && cache_->idle()) {
+      cached = cache_->runHere(job);
+      ++readsHere_;
+    } else {
+      Task<CachedQueryResult> reading = cache_->run<CachedQueryResult>(std::move(job));
+      cached = co_await reading;
+    }
     QSet<QString> changed;
     for (const CachedDocument& c : cached.extra)
       if (view_->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
@@ -484,7 +496,8 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       }
     }
     queries_->refresh(changed);
-    letGo(cache_->worker(), std::make_shared<CachedQueryResult>(std::move(cached)));
+    // A small answer is freed here: a job for it would cost more (and keep the worker busy).
+    if (total >= kBackgroundResultSize) letGo(cache_->worker(), std::make_shared<CachedQueryResult>(std::move(cached)));
   }
   // The members are read straight from their set, the pending documents the query covers after them.
   std::vector<QString> others;

@@ -105,7 +105,10 @@ TEST_F(CachedReadsTest, CacheReadsMatchTheQueryRunOverTheWholeLocalView) {
       {"start after, limit", [](auto& c) { return c.orderBy("n").startAfter(Array{30}).limit(9); }},
       {"equality without limit", [](auto& c) { return c.where("group", "==", 0).orderBy("n"); }},
       {"by path, limit", [](auto& c) { return c.limit(20); }},
-      {"in, limit", [](auto& c) { return c.where("group", "in", Value(Array{1, 3})).orderBy("n").limit(11); }},
+      {"in, limit",
+       [](auto& c) {
+         return c.where("group", "in", Value(Array{1, 3})).orderBy("n").limit(11);
+       }},
   };
   // The whole local view, read from the cache, and each query run over it in memory.
   auto check = [&](Client& client, const char* when) {
@@ -119,8 +122,8 @@ TEST_F(CachedReadsTest, CacheReadsMatchTheQueryRunOverTheWholeLocalView) {
       const QuerySnapshot got = read(query);
       const std::vector<Document> expected = LocalQuery(query.query()).run(local);
       EXPECT_FALSE(expected.empty()) << "the case reads something";
-      EXPECT_TRUE(same(shown(got), shown(expected)))
-          << pathsOf(shown(got)).join(' ').toStdString() << "\n  vs " << pathsOf(shown(expected)).join(' ').toStdString();
+      EXPECT_TRUE(same(shown(got), shown(expected))) << pathsOf(shown(got)).join(' ').toStdString() << "\n  vs "
+                                                     << pathsOf(shown(expected)).join(' ').toStdString();
       EXPECT_TRUE(got.metadata().isFromCache);
     }
   };
