@@ -7,17 +7,21 @@ namespace dorv::platform::docdb {
 
 namespace {
 
-bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  if (!a) return true;
-  return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
-}
-
-// The same server write of a document: an update time is the server's and moves with every write.
+// The same server write of a document: an update time is the server's commit time, later with
+// every commit, so one update time is one state.
 bool sameStamp(const std::optional<Document>& a, const std::optional<Document>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
   return a->updateTime.micros != 0 && a->updateTime == b->updateTime && a->createTime == b->createTime;
+}
+
+// A document read again (a later answer of the server, the cache's copy) is usually the state
+// held: its stamp says so without comparing the fields.
+bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  if (sameStamp(a, b)) return true;
+  return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
 }
 
 // Records, for each field this write set to its pending server timestamp, the value it replaced.
