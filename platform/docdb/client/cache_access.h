@@ -44,6 +44,14 @@ class CacheAccess {
   async::Task<R> run(std::function<R(LocalCache*)> job) {
     return worker_->run<R>([cache = cache_, job = std::move(job)] { return job(cache->get()); });
   }
+  // The worker has nothing left to run: a job may run on the engine's thread instead (see
+  // CacheWorker::idle), sparing a small read the two hops between the threads.
+  bool idle() const { return worker_ && worker_->idle(); }
+  // Runs a job on the engine's thread; only while idle().
+  template <typename R>
+  R runHere(const std::function<R(LocalCache*)>& job) {
+    return job(cache_->get());
+  }
   // Stores the server's states of documents.
   void persist(std::vector<CachedDocument> documents) {
     if (documents.empty()) return;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <atomic>
 
 namespace dorv::platform::docdb {
 
@@ -12,6 +13,8 @@ struct CacheWorker::Impl {
   std::unique_ptr<QThread> thread;
   std::unique_ptr<QObject> workerContext;  // lives on the worker thread
   std::unique_ptr<QObject> ownerContext;   // lives on the owner's thread
+  // Jobs posted and not yet run to their end; the worker's count down publishes what the job did.
+  std::atomic<qint64> unfinished{0};
 };
 
 CacheWorker::CacheWorker(bool ownThread, async::Scheduler& scheduler, const char* threadName)
@@ -44,14 +47,19 @@ void CacheWorker::post(std::function<void()> job, std::function<void()> then) {
     return;
   }
   QObject* owner = d_->ownerContext.get();
+  d_->unfinished.fetch_add(1, std::memory_order_relaxed);
   QMetaObject::invokeMethod(
       d_->workerContext.get(),
-      [job = std::move(job), then = std::move(then), owner]() mutable {
+      [job = std::move(job), then = std::move(then), owner, unfinished = &d_->unfinished]() mutable {
         job();
+        job = nullptr;  // what it holds is let go here, before the count says the job is over
+        unfinished->fetch_sub(1, std::memory_order_release);
         // A deleted owner drops its queued calls, so a late result never reaches a dead client.
         if (then) QMetaObject::invokeMethod(owner, std::move(then), Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
 }
+
+bool CacheWorker::idle() const { return d_->thread && d_->unfinished.load(std::memory_order_acquire) == 0; }
 
 }  // namespace dorv::platform::docdb

@@ -23,6 +23,11 @@ class CacheWorker {
 
   // Runs `job` after every job posted before; `then` runs afterwards on the owner's thread.
   void post(std::function<void()> job, std::function<void()> then = {});
+  // On the owner's thread: the worker thread has run every job posted (their `then` may still be
+  // on their way), so a job run on the owner's thread now comes after them and overlaps none, until
+  // the owner posts again. Never true without a thread of its own: jobs run inline there already,
+  // and their results come on a later turn.
+  bool idle() const;
 
   // A job whose value (or exception) is awaited on the owner's thread; the value is moved to it,
   // never copied on the owner's thread.

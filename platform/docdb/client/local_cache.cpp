@@ -60,6 +60,8 @@ struct Target {
 // Member sets kept in memory at most, summed over the targets; past it the others are let go and
 // read again when their query next runs.
 constexpr qsizetype kMaxCachedMembers = 200'000;
+// Missing target ids remembered at most; past it they are looked up again.
+constexpr qsizetype kMaxAbsentTargets = 10'000;
 
 }  // namespace
 
@@ -69,7 +71,8 @@ struct LocalCache::Impl {
   static sqlite::OpenOptions cacheOptions() {
     sqlite::OpenOptions options;
     // NORMAL in WAL mode survives a crash of the process, which is what the write queue must survive.
-    options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=NORMAL")};
+    options.pragmas = {QStringLiteral("journal_mode=WAL"), QStringLiteral("synchronous=NORMAL"),
+                       QStringLiteral("cache_size=-32768")};
     options.raise = [](const sqlite::Error& e) {
       throwError(ErrorCode::Unavailable, QStringLiteral("Local cache %1").arg(e.message()));
     };
@@ -97,6 +100,9 @@ struct LocalCache::Impl {
   QHash<qsizetype, QString> upsertSql;     // by number of key columns
   // Targets by id, as this cache (their only writer) stored them.
   QHash<QString, Target> targets;
+  // Ids found missing from the table: a query that never listened is read again and again (each
+  // get of it), and only this cache adds targets.
+  QSet<QString> absentTargets;
   qsizetype cachedMembers = 0;
 
   qint64 sequenceWrites = 0;
@@ -145,9 +151,14 @@ struct LocalCache::Impl {
 Target* LocalCache::Impl::target(const QString& targetId) {
   auto it = targets.find(targetId);
   if (it != targets.end()) return &it.value();
+  if (absentTargets.contains(targetId)) return nullptr;
   Statement s = prepare(QStringLiteral("SELECT seq, rowid FROM targets WHERE target_id = ?"));
   s.bind(1, targetId);
-  if (!s.step()) return nullptr;
+  if (!s.step()) {
+    if (absentTargets.size() >= kMaxAbsentTargets) absentTargets.clear();
+    absentTargets.insert(targetId);
+    return nullptr;
+  }
   return &targets.insert(targetId, Target{s.int64(1), s.int64(0), std::nullopt}).value();
 }
 
@@ -176,6 +187,7 @@ void LocalCache::Impl::forgetMembers(Target& t) {
 // Follows a committed change of a target's stored members in memory.
 void LocalCache::Impl::noteStored(const QString& targetId, qint64 row, qint64 seq, const QStringList& added,
                                   const QStringList& removed, bool replaced) {
+  absentTargets.remove(targetId);
   Target& t = targets[targetId];
   t.row = row;
   t.seq = seq;

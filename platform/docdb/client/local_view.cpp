@@ -7,9 +7,20 @@ namespace dorv::platform::docdb {
 
 namespace {
 
+// The same server write of a document: an update time is the server's commit time, later with
+// every commit, so one update time is one state.
+bool sameStamp(const std::optional<Document>& a, const std::optional<Document>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  return a->updateTime.micros != 0 && a->updateTime == b->updateTime && a->createTime == b->createTime;
+}
+
+// A document read again (a later answer of the server, the cache's copy) is usually the state
+// held: its stamp says so without comparing the fields.
 bool sameDocument(const std::optional<Document>& a, const std::optional<Document>& b) {
   if (a.has_value() != b.has_value()) return false;
   if (!a) return true;
+  if (sameStamp(a, b)) return true;
   return a->updateTime == b->updateTime && a->createTime == b->createTime && sameFields(a->data, b->data);
 }
 
@@ -44,6 +55,9 @@ bool LocalView::applyRemote(const QString& path, std::optional<Document> documen
   auto it = remote_.find(path);
   if (it != remote_.end()) {
     if (it->version > version) return false;
+    // The state read at the same server time is the one held (the cache gives back what the server
+    // sent): its fields need no comparing.
+    if (it->version == version && sameStamp(it->document, document)) return false;
     if (sameDocument(it->document, document)) {
       it->version = version;
       return false;
@@ -54,6 +68,12 @@ bool LocalView::applyRemote(const QString& path, std::optional<Document> documen
   }
   remote_.insert(path, RemoteEntry{std::move(document), version});
   return true;
+}
+
+bool LocalView::holds(const QString& path, const std::optional<Document>& document, Timestamp version) const {
+  auto it = remote_.constFind(path);
+  if (it == remote_.constEnd()) return false;
+  return it->version > version || (it->version == version && sameStamp(it->document, document));
 }
 
 std::optional<LocalDocument> LocalView::view(const QString& path, bool* known) const {

@@ -28,6 +28,8 @@ class LocalView {
 
   // Takes the server's state of a document unless a newer one is known; true when it changed.
   bool applyRemote(const QString& path, std::optional<Document> document, Timestamp version);
+  // The view holds this state (or a newer one) already: applyRemote would change nothing.
+  bool holds(const QString& path, const std::optional<Document>& document, Timestamp version) const;
   // The document as the signed-in user sees it; `known` says whether the client knows its state.
   std::optional<LocalDocument> view(const QString& path, bool* known) const;
   std::optional<LocalDocument> view(const QString& path) const {

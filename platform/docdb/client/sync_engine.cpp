@@ -24,6 +24,10 @@ namespace {
   throwError(ErrorCode::Unavailable, QStringLiteral("Failed to %1 because the client is offline.").arg(what));
 }
 
+// The largest limit of a cache read that may run on the engine's thread: it reads that many
+// documents (and as many more as there are pending writes) through an index.
+constexpr qint64 kReadHereLimit = 100;
+
 [[noreturn]] void closed() { throwError(ErrorCode::Cancelled, QStringLiteral("The database was closed")); }
 
 // The documents with pending writes that a query covers: each may take a cached document out of its
@@ -455,19 +459,33 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       if (!c) return CachedQueryResult{};
       return c->runQuery(query, extra, overlays);
     };
-    Task<CachedQueryResult> reading = cache_->run<CachedQueryResult>(std::move(job));
-    CachedQueryResult cached = co_await reading;
+    // A read of a few documents costs less than the hops to the worker and back: it runs here
+    // when the worker has nothing before it.
+    CachedQueryResult cached;
+    if (query.limitCount() && *query.limitCount() <= kReadHereLimit && cache_->idle()) {
+      cached = cache_->runHere(job);
+      ++readsHere_;
+    } else {
+      Task<CachedQueryResult> reading = cache_->run<CachedQueryResult>(std::move(job));
+      cached = co_await reading;
+    }
     QSet<QString> changed;
     for (const CachedDocument& c : cached.extra)
       if (view_->applyRemote(c.path, c.document, c.version)) changed.insert(c.path);
     const size_t total = cached.documents.size();
     members.reserve(qsizetype(total));
+    order.reserve(total);
     Slices slices{0, total, kApplySlice};
     for (bool more = !slices.done(); more;) {
       more = slices.next([&](size_t at) {
-        if (view_->applyRemote(cached.documents[at].path, cached.documents[at], cached.versions[at]))
-          changed.insert(cached.documents[at].path);
-        members.insert(cached.documents[at].path);
+        Document& d = cached.documents[at];
+        order.push_back(d.path);
+        const QString& path = order.back();
+        members.insert(path);
+        // A copy the view holds already is freed with the rest of the answer, off this thread;
+        // another is moved in: it is not kept anywhere else.
+        if (view_->holds(path, d, cached.versions[at])) return;
+        if (view_->applyRemote(path, std::move(d), cached.versions[at])) changed.insert(path);
       });
       queries_->refresh(changed);
       changed.clear();
@@ -478,16 +496,17 @@ Task<QuerySnapshot> SyncEngine::getQuery(Query query, Source source) {
       }
     }
     queries_->refresh(changed);
-    letGo(cache_->worker(), std::make_shared<CachedQueryResult>(std::move(cached)));
+    // A small answer is freed here: a job for it would cost more (and keep the worker busy).
+    if (total >= kBackgroundResultSize) letGo(cache_->worker(), std::make_shared<CachedQueryResult>(std::move(cached)));
   }
   // The members are read straight from their set, the pending documents the query covers after them.
   std::vector<QString> others;
   const QHash<QString, int>& pending = queue_->pendingByPath();
   for (auto it = pending.begin(); it != pending.end(); ++it)
     if (query.coversPath(it.key()) && !members.contains(it.key())) others.push_back(it.key());
-  // A complete server answer that no pending write adds to is read in the server's order, which
-  // is the query's: the result then needs no sort (unless a pending write changed a member).
-  const bool serverOrder = answered && others.empty();
+  // An answer (of the server or the cache) that no pending write adds to is read in its own order,
+  // which is the query's: the result then needs no sort (unless a pending write changed a member).
+  const bool serverOrder = others.empty() && order.size() == size_t(members.size());
   const size_t memberCount = serverOrder ? order.size() : size_t(members.size());
   const size_t total = memberCount + others.size();
   const bool large = total >= kBackgroundResultSize && computeWorker_;

@@ -93,6 +93,8 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   // How many query reads (get) had to sort their result (tests, diagnostics): a complete server
   // answer that no pending write overlays is taken in its order.
   qint64 readsSorted() const { return readsSorted_; }
+  // Cache reads run on this thread, the worker being idle (a small, limited query).
+  qint64 readsHere() const { return readsHere_; }
   // The documents the engine tells its listeners have changed, gathered from now on while the set
   // is held (tests, diagnostics).
   std::shared_ptr<QSet<QString>> watchChanges();
@@ -125,6 +127,7 @@ class SyncEngine : public std::enable_shared_from_this<SyncEngine> {
   std::unique_ptr<CacheWorker> computeWorker_;
   SyncStatus status_;
   qint64 readsSorted_ = 0;
+  qint64 readsHere_ = 0;
   async::Subscription uidSubscription_;
   async::Subscription connectionSubscription_;
   std::vector<std::function<void()>> whenOpened_;

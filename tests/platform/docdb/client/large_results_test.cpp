@@ -292,9 +292,9 @@ TEST_F(LargeResultsTest, AReconnectTellsTheOtherListenersOfEveryDocumentThatLeft
                                << (extra.isEmpty() ? "" : qPrintable(*extra.begin()));
 }
 
-// The server answers a query in its order: with no pending write to add, the read keeps that order
-// rather than sorting again. A read from the cache, which holds no order, is sorted.
-TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
+// The server and the cache answer a query in its order (the cache reads it through the index of the
+// query's order): with no pending write to add, the read keeps that order rather than sorting again.
+TEST_F(LargeResultsTest, AServerAnswerAndACacheAnswerAreTakenInTheirOrder) {
   fillServer();
   auto alice = makeClient(QStringLiteral("alice"));
   struct Case {
@@ -323,7 +323,7 @@ TEST_F(LargeResultsTest, AServerAnswerIsTakenInItsOrderAndACacheReadIsSorted) {
         const qint64 a = numberOf(result.docs()[i - 1]), b = numberOf(result.docs()[i]);
         ASSERT_TRUE(descending ? a > b : a < b) << context << " at " << i;
       }
-      EXPECT_EQ(alice->db->engine().readsSorted() - sortedBefore, source == Source::Server ? 0 : 1) << context;
+      EXPECT_EQ(alice->db->engine().readsSorted() - sortedBefore, 0) << context;
     }
   }
 }

@@ -76,6 +76,7 @@ TEST(LocalCacheTest, KnownQueryReadsItsMembersAndWhatChangedSince) {
     EXPECT_FALSE(unknown.targetKnown);
     EXPECT_EQ(cache.lastQueryRowsRead(), 3) << "an unknown query reads what it returns";
     cache.resetTarget(query.canonicalId(), {"items/d001", "items/d003", "items/d005"});
+    EXPECT_TRUE(cache.runQuery(query, {}, 0).targetKnown) << "found unknown before, known once it listened";
     // A document changed after the target was stored is found as well.
     cache.putDocuments(
         {CachedDocument{"items/d199", Document{"items/d199", {{"group", 1}, {"n", -1}}, {}, {}}, Timestamp{20}}});

@@ -87,5 +87,40 @@ TEST_F(ThreadedClientTest, AServerReadOnTheTurnTheDatabaseOpensIsAnsweredByTheSe
       processEventsUntil([&] { return !listener->values.empty() && !listener->last().metadata().isFromCache; }));
 }
 
+// A small limited read from the cache runs on the calling thread once the worker has nothing to
+// run, with the same answer as one on the worker; a write just made shows in the read after it.
+TEST_F(ThreadedClientTest, ASmallCacheReadRunsHereWhenTheWorkerIsIdle) {
+  auto db = open();
+  const CollectionReference items = db->collection(QStringLiteral("items"));
+  for (int i = 0; i < 8; ++i) {
+    auto write = capture(items.doc(QStringLiteral("d%1").arg(i)).set({{"group", i % 2}, {"n", i}}));
+    ASSERT_TRUE(processEventsUntil([&] { return write->done; }));
+  }
+  auto filled = capture(items.get(Source::Server));
+  ASSERT_TRUE(processEventsUntil([&] { return filled->done; }));
+  auto readNow = [&](const QueryReference& query) {
+    auto got = capture(query.get(Source::Cache));
+    EXPECT_TRUE(processEventsUntil([&] { return got->done; }));
+    QStringList ids;
+    if (got->value)
+      for (const DocumentSnapshot& d : got->value->docs()) ids << d.id();
+    return ids;
+  };
+  const QueryReference page = items.where("group", "==", 1).orderBy("n", Direction::Descending).limit(3);
+  const qint64 before = db->engine().readsHere();
+  // The worker stores the server's answer first; a read asked for meanwhile goes to it.
+  for (int attempt = 0; attempt < 100 && db->engine().readsHere() == before; ++attempt)
+    EXPECT_EQ(readNow(page), (QStringList{"d7", "d5", "d3"}));
+  EXPECT_GT(db->engine().readsHere(), before) << "an idle worker leaves a small read to the calling thread";
+
+  const qint64 small = db->engine().readsHere();
+  EXPECT_EQ(readNow(items.orderBy("n")).size(), 8);
+  EXPECT_EQ(db->engine().readsHere(), small) << "a read without a limit stays on the worker";
+
+  transport.cutConnection();
+  auto pending = capture(items.doc(QStringLiteral("d9")).set({{"group", 1}, {"n", 9}}));
+  EXPECT_EQ(readNow(page), (QStringList{"d9", "d7", "d5"}));
+}
+
 }  // namespace
 }  // namespace dorv::platform::docdb::test
