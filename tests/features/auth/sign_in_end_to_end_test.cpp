@@ -201,7 +201,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
   EXPECT_TRUE(proceed->isEnabled());
   processEventsUntil([&] { return root.coverValue() == 0; }, 5000);
-  test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
+  ::dorv::test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
   proceed->click();
   ASSERT_TRUE(processEventsUntil(
       [&] {
@@ -220,7 +220,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
                !(transition && transition->isVisible());
       },
       5000);
-  test::renderToPng(&root, "accounts_end_to_end_home");
+  ::dorv::test::renderToPng(&root, "accounts_end_to_end_home");
 }
 
 }  // namespace
