@@ -33,6 +33,7 @@
 #include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
 #include "tests/support/rules_fixture.h"
+#include "tests/support/settle.h"
 #include "tests/support/temp_data_dir.h"
 
 namespace dorv::home {
@@ -111,13 +112,9 @@ class SessionWiringTest : public ::testing::Test {
   platform::state::ProviderContainer& session() { return root().container(); }
   QWidget* page() { return root().applicationView(); }
 
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      QCoreApplication::processEvents();
-      fake_.flush();
-      frames_.endFrame();
-    }
-  }
+  // Until nothing is due: posted events, the fake scheduler's due timers and the frame hooks' next
+  // frame (the session publishes what it read at the end of a frame).
+  void settle() { test::settleUntilIdle({.scheduler = &fake_, .frames = &frames_, .deferredDeletes = true}); }
   void serverSet(const QString& path, const docdb::Map& data) {
     store_->commit(backend::Caller::backendService(), {docdb::Write::set(path, data)});
     settle();
