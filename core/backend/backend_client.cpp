@@ -90,6 +90,8 @@ BackendClient* BackendClient::instance() { return slot().get(); }
 
 void BackendClient::whenClosing(std::function<void()> letGo) { closingHooks().push_back(std::move(letGo)); }
 
+void BackendClient::close() { closeClient(); }
+
 BackendClient& BackendClient::initialize(const QString& dataDirectory, const BackendOptions& options) {
   if (slot()) return *slot();
   std::unique_ptr<BackendClient> client(new BackendClient);

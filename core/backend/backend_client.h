@@ -43,6 +43,10 @@ class BackendClient {
   // database stack and its authentication client go: whoever keeps a reference to them drops it
   // there, so that nothing reaches them after they are destroyed. Called in the order registered.
   static void whenClosing(std::function<void()> letGo);
+  // Closes the client now, as the end of the program does (the closing hooks first); instance() is
+  // null again until the next initialize(). For a process that is done with this backend before
+  // its end: a test whose data folder goes with it.
+  static void close();
 
   ~BackendClient();
   platform::auth::AuthClient& auth() { return *auth_; }

@@ -54,6 +54,9 @@ ScreenTest::ScreenTest(Animations animations)
     : devices_(testBackend_.filePath("device")), clock_(animations == Animations::on) {
   app::registerProgram();
   core::RateLimits::resetForTest();
+  // A tap an earlier test made is on another fake clock, perhaps later than this test's now: it
+  // would swallow this test's first taps as double taps.
+  core::TapGuard::reset();
   startState_ = std::make_unique<core::AuthSession>();
   core::AuthStateNotifier::setSource(startState_.get());
   // Every screen test starts in the light look, whatever a test before it left.
@@ -108,12 +111,19 @@ ProgramWindow::ProgramWindow(ScreenTest& test, const QString& location, int widt
     : ProgramWindow(
           location, width, [&test] { test.settleUi(); }, test.deviceOverrides(), language, dark) {}
 
+ProgramWindow::ProgramWindow(ScreenTest& test, const QString& location, int width,
+                             const platform::device::MemoryPreferencesStore::Values& stored)
+    : ProgramWindow(
+          location, width, [&test] { test.settleUi(); }, test.deviceOverrides(), "en", false, stored) {}
+
 ProgramWindow::ProgramWindow(const QString& location, int width, std::function<void()> settleAll,
-                             std::vector<platform::state::Override> overrides, const QString& language, bool dark)
-    : store(platform::device::MemoryPreferencesStore::Values{{"onboarding_seen", true},
-                                                             {"analytics_consent_v1", true},
-                                                             {"app_locale", language},
-                                                             {"dorv_theme_mode", dark ? "dark" : "light"}}),
+                             std::vector<platform::state::Override> overrides, const QString& language, bool dark,
+                             std::optional<platform::device::MemoryPreferencesStore::Values> stored)
+    : store(stored ? std::move(*stored)
+                   : platform::device::MemoryPreferencesStore::Values{{"onboarding_seen", true},
+                                                                      {"analytics_consent_v1", true},
+                                                                      {"app_locale", language},
+                                                                      {"dorv_theme_mode", dark ? "dark" : "light"}}),
       auth(std::make_unique<core::AuthSession>(false)),
       settle(std::move(settleAll)) {
   auth->follow(*auth::AccountsBackend::process().auth);

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/data/database_provider.h"
@@ -132,8 +133,13 @@ struct ProgramWindow {
   // In `test`'s program, settled by its settleUi(), with its device services.
   ProgramWindow(ScreenTest& test, const QString& location, int width, const QString& language = "en",
                 bool dark = false);
+  // With exactly these stored preferences in place of the usual ones (the language and the look
+  // chosen, the onboarding seen, consent given): a first start stores none.
+  ProgramWindow(ScreenTest& test, const QString& location, int width,
+                const platform::device::MemoryPreferencesStore::Values& stored);
   ProgramWindow(const QString& location, int width, std::function<void()> settleAll,
-                std::vector<platform::state::Override> overrides, const QString& language = "en", bool dark = false);
+                std::vector<platform::state::Override> overrides, const QString& language = "en", bool dark = false,
+                std::optional<platform::device::MemoryPreferencesStore::Values> stored = std::nullopt);
   ~ProgramWindow();
 
   platform::router::Router* router() const;

@@ -27,6 +27,7 @@
 #include "platform/state/provider_scope.h"
 #include "platform/ui/animation_driver.h"
 #include "tests/support/render.h"
+#include "tests/support/screen_fixture.h"
 
 namespace dorv::auth {
 namespace {
@@ -51,12 +52,14 @@ class PendingAuthRepository final : public AuthRepository {
   Task<void> signOut() override { co_return; }
 };
 
-class LoginLooksTest : public ::testing::Test {
+// The login screen in a provider scope of its own over the screen fixture, with a sign-in that
+// waits until the test answers it and the security events recorded.
+class LoginLooksTest : public ::dorv::test::ScreenTest {
  protected:
-  LoginLooksTest() {
+  explicit LoginLooksTest(Animations animations = Animations::off) : ScreenTest(animations) {
     core::setAssetDirectory(QStringLiteral(DORV_SOURCE_DIR "/assets"));
     backend_.recordLoginFailure = [this](const QString& reason, bool high) { failures_.append({reason, high}); };
-    std::vector<platform::state::Override> overrides;
+    std::vector<platform::state::Override> overrides = deviceOverrides();
     overrides.push_back(
         core::sharedPreferencesProvider.overrideWithValue(static_cast<platform::device::PreferencesStore*>(&prefs_)));
     overrides.push_back(accountsBackendProvider.overrideWithValue(&backend_));
@@ -71,15 +74,9 @@ class LoginLooksTest : public ::testing::Test {
     scope_->show();
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 5; ++i) {
-      clock_.advance(300);
-      QCoreApplication::processEvents();
-    }
-  }
+  void settle() { settleUi(); }
   QPushButton* google() { return screen_->findChild<QPushButton*>("loginGoogleButton"); }
 
-  platform::ui::ManualAnimationClock clock_;
   platform::device::MemoryPreferencesStore prefs_;
   AccountsBackend backend_;
   QList<std::pair<QString, bool>> failures_;
@@ -140,7 +137,13 @@ TEST_F(LoginLooksTest, ATallerPageMovesTheColumnUnchangedAndANarrowerOneLaysItOu
 // for a size and a theme and the frames copy it; a new size or the other theme draws it once more.
 // The picture is let go when the entrance ends. Drawn either way, a corner shows the brand's tint
 // over the page's colour and the middle of the diagonal the plain colour.
-TEST_F(LoginLooksTest, TheEntranceDrawsThePagesGradientOncePerSizeAndThemeAndLetsItGo) {
+// With animations on: the frames of the entrance, stepped by hand.
+class LoginEntranceTest : public LoginLooksTest {
+ protected:
+  LoginEntranceTest() : LoginLooksTest(Animations::on) {}
+};
+
+TEST_F(LoginEntranceTest, TheEntranceDrawsThePagesGradientOncePerSizeAndThemeAndLetsItGo) {
   const QColor tint = QColor(core::kBrandBlue);
   const auto expectLooks = [&](const QImage& image, const QColor& base, const char* when) {
     const QColor corner = image.pixelColor(0, 0);

@@ -31,6 +31,7 @@
 #include "features/auth/presentation/login_screen.h"
 #include "features/auth/presentation/trust_disclaimer_screen.h"
 #include "features/auth/register_auth.h"
+#include "features/home/presentation/home_screen.h"
 #include "platform/auth/auth_client.h"
 #include "platform/backend/web/embedded_services.h"
 #include "platform/device/preferences_store.h"
@@ -91,25 +92,37 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
     GTEST_SKIP() << "Chromium is not installed (apt-get install chromium); the end-to-end sign-in test is skipped.";
 
   QTemporaryDir data;
+  const QByteArray previousDataDir = qgetenv("DORV_DATA_DIR");
   qputenv("DORV_DATA_DIR", data.path().toUtf8());
   // The program's rules, triggers and storage rules, registered as start-up does before it opens
   // the backend.
   app::registerProgramBackend();
   core::BackendClient& backend = core::BackendClient::initialize(data.path(), core::BackendOptions::ofBuild());
-  core::AuthSession::instance().follow(backend.auth());
   registerAuth();
   ChromiumLauncher browser(chromium);
   AccountsBackend& handles = AccountsBackend::process();
   struct Disconnect {
     AccountsBackend& handles;
-    // The browser and the consent hook below are locals of this test: the process-wide handles
-    // must not keep them for the tests that run after it in the same process.
+    QByteArray previousDataDir;
+    // The browser, the consent hook and the backend in the temporary folder are this test's: the
+    // process must not keep them for the tests that run after it in the same process.
     ~Disconnect() {
       handles.launcher = nullptr;
       handles.grantConsent = {};
       disconnectProgramBackend(handles);
+      core::BackendClient::close();
+      core::AuthStateNotifier::setSource(nullptr);
+      if (previousDataDir.isEmpty())
+        qunsetenv("DORV_DATA_DIR");
+      else
+        qputenv("DORV_DATA_DIR", previousDataDir);
     }
-  } disconnect{handles};
+  } disconnect{handles, previousDataDir};
+  // The sign-in state follows the backend's authentication client as start-up has it; this test's
+  // own, so that the next test in the process does not start signed in.
+  core::AuthSession session(false);
+  session.follow(backend.auth());
+  core::AuthStateNotifier::setSource(&session);
   ASSERT_TRUE(handles.auth) << "the embedded backend was not connected";
   // The document database is made when first read, not by connecting.
   EXPECT_FALSE(core::ProgramHandles::process().db.opened());
@@ -120,6 +133,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
 
   core::SessionRoot::Options options;
   options.store = &prefs;
+  options.auth = &session;
   options.child = [] { return new core::DorvApp; };
   core::SessionRoot root(options);
   root.resize(1000, 760);
@@ -201,12 +215,15 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
   disclaimer->findChild<QCheckBox*>("trustDisclaimerAgree")->setChecked(true);
   EXPECT_TRUE(proceed->isEnabled());
   processEventsUntil([&] { return root.coverValue() == 0; }, 5000);
-  test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
+  ::dorv::test::renderToPng(&root, "accounts_end_to_end_trust_disclaimer");
   proceed->click();
+  // The home page as this process has it: the home feature's screen once a test before this one
+  // registered the whole program, else the stand-in of the screen registry.
   ASSERT_TRUE(processEventsUntil(
       [&] {
-        auto* home = visible<core::PlaceholderScreen>(&root);
-        return home && home->screen() == "HomeScreen" && !visible<TrustDisclaimerScreen>(&root);
+        auto* placeholder = visible<core::PlaceholderScreen>(&root);
+        const bool home = (placeholder && placeholder->screen() == "HomeScreen") || visible<home::HomeScreen>(&root);
+        return home && !visible<TrustDisclaimerScreen>(&root);
       },
       15000))
       << "home did not show";
@@ -220,7 +237,7 @@ TEST(SignInEndToEndTest, GoogleThroughTheRelayPageLandsOnTheTrustDisclaimerThenH
                !(transition && transition->isVisible());
       },
       5000);
-  test::renderToPng(&root, "accounts_end_to_end_home");
+  ::dorv::test::renderToPng(&root, "accounts_end_to_end_home");
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "platform/ui/overlay_layer.h"
 #include "tests/support/fake_time.h"
 #include "tests/support/render.h"
+#include "tests/support/settle.h"
 
 namespace dorv::home {
 namespace {
@@ -168,16 +169,17 @@ struct Shell {
     QApplication::processEvents();
   }
 
-  // Lets posted refreshes run, ends a frame (publishing the tab) and runs zero-delay timers.
+  // Runs what is due now (posted refreshes, the frame that publishes the tab, zero-delay timers)
+  // until nothing is, and plays the animations that run to their ends.
   void settle() {
-    for (int i = 0; i < 3; ++i) {
-      QApplication::processEvents();
-      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      time.frames.endFrame();
-      time.scheduler.flush();
-      time.animations.advance(400);
+    constexpr int kFrameCap = 10000;
+    for (int frame = 0; frame < kFrameCap; ++frame) {
+      if (!dorv::test::settleUntilIdle({.scheduler = &time.scheduler, .frames = &time.frames, .deferredDeletes = true}))
+        return;
+      if (platform::ui::AnimationDriver::instance().runningAnimations() == 0) return;
+      time.animations.advance(platform::ui::AnimationDriver::kFrameMs);
     }
-    QApplication::processEvents();
+    ADD_FAILURE() << "an animation kept running through " << kFrameCap << " frames";
   }
 
   platform::state::ProviderContainer& container() const { return scope->container(); }

@@ -1,7 +1,8 @@
 // The app shell's pieces as the program wires them: the session root's own container, with the
 // overrides the features register at start-up (the main shell, the accounts and the users
-// screens, as the application's entry point does), over a real embedded database with the
-// program's access rules. A stand-in left in the session fails these tests.
+// screens, as the application's entry point does), over the screen fixture's embedded backend with
+// the program's access rules and a climber signed in. A stand-in left in the session fails these
+// tests.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 
 #include "app/register_program.h"
 #include "core/auth/auth_state.h"
-#include "core/data/database_provider.h"
 #include "core/localization/locale_notifier.h"
 #include "core/session/session_overrides.h"
 #include "core/session/session_root.h"
@@ -19,62 +19,32 @@
 #include "core/updater/update_views.h"
 #include "core/widgets/author_chip.h"
 #include "core/widgets/network_images.h"
-#include "features/auth/accounts_backend.h"
 #include "features/home/presentation/shell_neighbours.h"
-#include "platform/async/fake_scheduler.h"
-#include "platform/async/frame_hooks.h"
-#include "platform/backend/server_store.h"
-#include "platform/backend/transport/in_process_server.h"
-#include "platform/backend/transport/in_process_transport.h"
 #include "platform/device/app_lifecycle.h"
 #include "platform/device/preferences_store.h"
-#include "platform/docdb/client/database.h"
 #include "platform/state/provider_container.h"
-#include "platform/ui/animation_driver.h"
 #include "platform/ui/overlay_layer.h"
-#include "tests/support/backend_fixture.h"
-#include "tests/support/rules_fixture.h"
+#include "platform/docdb/write.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/temp_data_dir.h"
 
 namespace dorv::home {
 namespace {
 
 namespace async = platform::async;
-namespace backend = platform::backend;
 namespace docdb = platform::docdb;
 
-class SessionWiringTest : public ::testing::Test {
+// A climber signed in through the screen fixture's accounts; the session root follows that sign-in.
+class SessionWiringTest : public test::ScreenTest {
  protected:
   SessionWiringTest() {
-    app::registerProgram();
-    previousHooks_ = async::setFrameHooks(&frames_);
-    auto store = std::make_unique<backend::ServerStore>(dir_.filePath("server.db"), test::programRules());
-    store_ = store.get();
-    server_ = std::make_unique<backend::InProcessServer>(
-        std::move(store),
-        [](const QString& token) -> std::optional<backend::Caller> {
-          if (!token.startsWith(QLatin1String("token-"))) return std::nullopt;
-          return backend::Caller::user(token.mid(6));
-        },
-        backend::InProcessServer::Threading::CallerThread);
-    transport_ = std::make_unique<backend::InProcessTransport>(*server_, &fake_);
-    docdb::DatabaseSettings settings;
-    settings.cacheFile = dir_.filePath("client.cache");
-    settings.transport = transport_.get();
-    settings.tokenSource = &tokens_;
-    settings.scheduler = &fake_;
-    settings.cacheOnWorkerThread = false;
-    db_ = std::make_unique<docdb::Database>(settings);
-    // The program's accounts handles, with this test's database in place of the process's.
-    previousHandles_ = std::exchange(core::ProgramHandles::process(), core::ProgramHandles(db_.get()));
-    auth_.setUser(core::AppUser{"u1", "Climber One"});
+    uid_ = signInAs("Climber One", "one@example.org");
+    session_.follow(*auth_);
+    settleUi();
   }
   ~SessionWiringTest() override {
     root_.reset();
-    settle();
-    core::ProgramHandles::process() = previousHandles_;
-    db_.reset();
-    async::setFrameHooks(previousHooks_);
+    settleUi();
   }
 
   // The session root as start-up makes it; its application view is a plain page here.
@@ -82,8 +52,9 @@ class SessionWiringTest : public ::testing::Test {
     if (!root_) {
       core::SessionRoot::Options options;
       options.store = &prefs_;
-      options.auth = &auth_;
+      options.auth = &session_;
       options.lifecycle = &lifecycle_;
+      options.overrides = deviceOverrides();
       options.child = [] {
         auto* page = new QWidget;
         new QVBoxLayout(page);
@@ -92,44 +63,24 @@ class SessionWiringTest : public ::testing::Test {
       root_ = std::make_unique<core::SessionRoot>(std::move(options));
       root_->resize(900, 700);
       root_->show();
-      settle();
+      settleUi();
     }
     return *root_;
   }
   platform::state::ProviderContainer& session() { return root().container(); }
   QWidget* page() { return root().applicationView(); }
 
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      QCoreApplication::processEvents();
-      fake_.flush();
-      frames_.endFrame();
-    }
-  }
-  void serverSet(const QString& path, const docdb::Map& data) {
-    store_->commit(backend::Caller::backendService(), {docdb::Write::set(path, data)});
-    settle();
-  }
+  void settle() { settleUi(); }
+  void serverSet(const QString& path, const docdb::Map& data) { serverWrite({docdb::Write::set(path, data)}); }
   docdb::Map serverData(const QString& path) {
-    const auto doc = store_->get(backend::Caller::backendService(), path);
+    const auto doc = serverDocument(path);
     return doc ? doc->data : docdb::Map();
   }
 
   test::TempDataDir dataDir_;
-  QTemporaryDir dir_;
-  async::FakeScheduler fake_;
-  async::ScopedDefaultScheduler useFake_{fake_};
-  async::ManualFrameHooks frames_;
-  async::FrameHooks* previousHooks_ = nullptr;
-  platform::ui::ManualAnimationClock clock_;
-  backend::ServerStore* store_ = nullptr;
-  std::unique_ptr<backend::InProcessServer> server_;
-  test::FakeTokenSource tokens_{QStringLiteral("u1")};  // the signed-in user u1
-  std::unique_ptr<backend::InProcessTransport> transport_;
-  std::unique_ptr<docdb::Database> db_;
-  core::ProgramHandles previousHandles_;
+  QString uid_;
   platform::device::MemoryPreferencesStore prefs_;
-  core::AuthSession auth_{true};
+  core::AuthSession session_{false};
   platform::device::FakeAppLifecycle lifecycle_;
   std::unique_ptr<core::SessionRoot> root_;
 };
@@ -194,13 +145,13 @@ TEST_F(SessionWiringTest, AvatarsAndAuthorChipsShowTheUsersOfTheirDocuments) {
   one.insert(QStringLiteral("displayName"), QStringLiteral("Climber One"));
   one.insert(QStringLiteral("photoUrl"), QStringLiteral("http://127.0.0.1:9/u1.jpg"));
   one.insert(QStringLiteral("supportTierId"), QStringLiteral("quickdraw"));
-  serverSet("users/u1", one);
+  serverSet("users/" + uid_, one);
   docdb::Map two;
   two.insert(QStringLiteral("displayName"), QStringLiteral("jana nováková"));
   two.insert(QStringLiteral("supportBadgeIds"), docdb::Value(docdb::Array{docdb::Value(QStringLiteral("heart"))}));
   serverSet("users/u2", two);
 
-  auto* avatarOne = new core::ClickableUserAvatar("u1");
+  auto* avatarOne = new core::ClickableUserAvatar(uid_);
   auto* avatarTwo = new core::ClickableUserAvatar("u2");
   auto* chipTwo = new core::AuthorChip(core::AuthorRef{"u2", "stored name"});
   auto* chipNobody = new core::AuthorChip(core::AuthorRef{"", "Guest Setter"});
@@ -229,9 +180,9 @@ TEST_F(SessionWiringTest, TheShellsStartTaskUploadsTheDeviceFlagsToTheAccount) {
   async::detach(prefs_.setBool("analytics_consent_v1", true));
   settle();
   const std::shared_ptr<ShellServices> services = session().read(shellServicesProvider);
-  async::detach(services->uploadDeviceFlags("u1"));
+  async::detach(services->uploadDeviceFlags(uid_));
   settle();
-  const docdb::Map prefsDoc = serverData("userPrefs/u1");
+  const docdb::Map prefsDoc = serverData("userPrefs/" + uid_);
   const docdb::Value dismissed = prefsDoc.value(QStringLiteral("dismissed"));
   ASSERT_EQ(dismissed.type(), docdb::ValueType::Map) << "the flags reached userPrefs/u1";
   EXPECT_EQ(dismissed.toMap().value(QStringLiteral("trust")), docdb::Value(true));
