@@ -17,10 +17,15 @@ QString renderToPng(QWidget* widget, const QString& name, int width, int height)
   if (width > 0 && height > 0) widget->resize(width, height);
   widget->ensurePolished();
   QApplication::processEvents();
-  const QString dir = QStringLiteral(DORV_TEST_OUTPUT_DIR);
-  QDir().mkpath(dir);
-  const QString path = QDir(dir).filePath(name.endsWith(".png") ? name : name + ".png");
+  const QString path = QDir(testOutputDir()).filePath(name.endsWith(".png") ? name : name + ".png");
   return widget->grab().save(path, "PNG") ? path : QString();
+}
+
+QString testOutputDir() {
+  const QByteArray own = qgetenv("DORV_TEST_OUTPUT_DIR");
+  const QString dir = own.isEmpty() ? QStringLiteral(DORV_TEST_OUTPUT_DIR) : QString::fromLocal8Bit(own);
+  QDir().mkpath(dir);
+  return dir;
 }
 
 QColor mostFrequentColour(const QString& path, const QRect& area) {

@@ -13,6 +13,10 @@ namespace dorv::test {
 // writes it below the build's test-output folder. Returns the absolute path of the file, or an
 // empty string when it could not be written.
 QString renderToPng(QWidget* widget, const QString& name, int width = 0, int height = 0);
+// The folder the tests write their pictures and files to (made when missing): the build's
+// test-output folder, or the one DORV_TEST_OUTPUT_DIR names for a run that goes on beside other
+// runs of the same tests, so that no two processes write one file at once.
+QString testOutputDir();
 
 // The colour of most pixels of the picture in the PNG file at `path`, counted exactly; an invalid
 // colour when the file holds no picture. A picture test compares it with the colour the screen's
