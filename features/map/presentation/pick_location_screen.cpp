@@ -47,6 +47,30 @@ class FixedPin final : public QWidget {
   }
 };
 
+// The map fills the body; the pin's tip sits on its centre; the search box lies over the top.
+class BodyLayout final : public QObject {
+ public:
+  BodyLayout(QWidget* body, DorvMap* map, QWidget* pin, QWidget* top) : QObject(body), map_(map), pin_(pin), top_(top) {
+    body->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+      auto* body = static_cast<QWidget*>(watched);
+      map_->setGeometry(body->rect());
+      pin_->move(body->width() / 2 - kPinSize / 2, body->height() / 2 - kPinSize);
+      top_->setGeometry(0, 0, body->width(), top_->sizeHint().height());
+      pin_->raise();
+      top_->raise();
+    }
+    return false;
+  }
+
+ private:
+  DorvMap* map_;
+  QWidget* pin_;
+  QWidget* top_;
+};
+
 }  // namespace
 
 PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* parent)
@@ -74,6 +98,34 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
   });
 
   // The search box over the top of the map, and the panel of hits or a message below it.
+  QWidget* top = buildSearchBox(body);
+  QWidget* panelContent = static_cast<QScrollArea*>(panel_)->widget();
+  // The bottom bar: the hint and the confirm button.
+  QWidget* bottom = buildBottomBar();
+  root->addWidget(bottom);
+  new BodyLayout(body, map_, pin, top);
+
+  core::onLanguageChange(this, [this, bar] {
+    bar->setTitle(core::l10nOf(this).mapPickTitle());
+    applyTexts();
+    showResults();
+  });
+  core::followTextColour(hint_, &core::AppColors::textSecondary);
+  core::onThemeChange(this, [this, bottom, panelContent] {
+    const core::AppColors colors = core::AppColorsX::col(this);
+    core::fillBackground(this, colors.background);
+    core::fillBackground(bottom, colors.card);
+    core::fillBackground(panelContent, colors.card);
+    // The arrow ends the raised field: it stands on the field's own surface, not on the map.
+    static_cast<QPushButton*>(go_)->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;border-radius:22px;background:%1;color:%2;}")
+            .arg(colors.card.name(), colors.accent.name()));
+    showResults();
+  });
+  applyTexts();
+}
+
+QWidget* PickLocationScreen::buildSearchBox(QWidget* body) {
   auto* top = new QWidget(body);
   top->setObjectName(QStringLiteral("pickLocationSearchBox"));
   auto* topLayout = new QVBoxLayout(top);
@@ -113,8 +165,10 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
   panel_ = panelScroll;
   panel_->hide();
   topLayout->addWidget(panel_);
+  return top;
+}
 
-  // The bottom bar: the hint and the confirm button.
+QWidget* PickLocationScreen::buildBottomBar() {
   auto* bottom = new QWidget(this);
   bottom->setObjectName(QStringLiteral("pickLocationBottom"));
   auto* bottomLayout = new QVBoxLayout(bottom);
@@ -129,52 +183,7 @@ PickLocationScreen::PickLocationScreen(std::optional<LatLng> start, QWidget* par
   confirm_->setObjectName(QStringLiteral("pickLocationConfirm"));
   confirm_->setIconName(QStringLiteral("check"));
   bottomLayout->addWidget(confirm_);
-  root->addWidget(bottom);
-
-  // The map fills the body; the pin's tip sits on its centre; the search box lies over the top.
-  class BodyLayout final : public QObject {
-   public:
-    BodyLayout(QWidget* body, DorvMap* map, QWidget* pin, QWidget* top)
-        : QObject(body), map_(map), pin_(pin), top_(top) {
-      body->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-      if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-        auto* body = static_cast<QWidget*>(watched);
-        map_->setGeometry(body->rect());
-        pin_->move(body->width() / 2 - kPinSize / 2, body->height() / 2 - kPinSize);
-        top_->setGeometry(0, 0, body->width(), top_->sizeHint().height());
-        pin_->raise();
-        top_->raise();
-      }
-      return false;
-    }
-
-   private:
-    DorvMap* map_;
-    QWidget* pin_;
-    QWidget* top_;
-  };
-  new BodyLayout(body, map_, pin, top);
-
-  core::onLanguageChange(this, [this, bar] {
-    bar->setTitle(core::l10nOf(this).mapPickTitle());
-    applyTexts();
-    showResults();
-  });
-  core::followTextColour(hint_, &core::AppColors::textSecondary);
-  core::onThemeChange(this, [this, bottom, panelContent] {
-    const core::AppColors colors = core::AppColorsX::col(this);
-    core::fillBackground(this, colors.background);
-    core::fillBackground(bottom, colors.card);
-    core::fillBackground(panelContent, colors.card);
-    // The arrow ends the raised field: it stands on the field's own surface, not on the map.
-    static_cast<QPushButton*>(go_)->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;border-radius:22px;background:%1;color:%2;}")
-            .arg(colors.card.name(), colors.accent.name()));
-    showResults();
-  });
-  applyTexts();
+  return bottom;
 }
 
 void PickLocationScreen::applyTexts() {

@@ -45,6 +45,8 @@ class PickLocationScreen final : public QWidget {
   void confirmed(double lat, double lng);
 
  private:
+  QWidget* buildSearchBox(QWidget* body);
+  QWidget* buildBottomBar();
   void applyTexts();
   void showResults();
   void goTo(LatLng position, double zoom);
