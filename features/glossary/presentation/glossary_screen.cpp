@@ -269,47 +269,11 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
     }
   } else if (!category_) {
     content->setObjectName(QStringLiteral("glossary-categories"));
-    for (const GlossaryCategory& category : glossary->categories()) {
-      auto* row = new QWidget;
-      auto* rowLayout = new QHBoxLayout(row);
-      rowLayout->setContentsMargins(0, 0, 0, 0);
-      rowLayout->setSpacing(12);
-      rowLayout->addWidget(new core::MaterialIcon(iconOf(category.id), 26, c.accent, row));
-      auto* texts = new QVBoxLayout;
-      texts->setSpacing(2);
-      texts->addWidget(
-          label(category.label(language), 16, QFont::Bold, c.text, QStringLiteral("glossaryCategoryLabel")));
-      texts->addWidget(label(QString::number(glossary->inCategory(category.id).size()), 13, QFont::Normal,
-                             c.textSecondary, QStringLiteral("glossaryCategoryCount")));
-      rowLayout->addLayout(texts, 1);
-      rowLayout->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 24, c.textSecondary, row));
-      auto* card = new core::DorvCard(row);
-      card->setObjectName(QStringLiteral("glossaryCategory_") + category.id);
-      card->setPadding(QMargins(16, 14, 16, 14));
-      card->setGuardedTap(true);
-      const QString id = category.id;
-      card->setOnTap([this, id] { setCategory(id); });
-      list->addWidget(card);
-    }
+    for (const GlossaryCategory& category : glossary->categories()) list->addWidget(categoryCard(category, *glossary));
     list->addWidget(missingTermNote(std::nullopt, std::nullopt));
   } else {
     content->setObjectName(QStringLiteral("glossary-terms-") + *category_);
-    auto* back = new core::DorvTextButton(l.glossaryAllCategories());
-    back->setObjectName(QStringLiteral("glossaryAllCategories"));
-    back->setIconName(QStringLiteral("arrow_back"));
-    connect(back, &QPushButton::clicked, this, [this] { setCategory(std::nullopt); });
-    list->addWidget(back, 0, Qt::AlignLeft);
-    const GlossaryCategory* category = glossary->category(*category_);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new core::MaterialIcon(iconOf(*category_), 26, c.accent));
-    header->addWidget(label(category ? category->label(language) : QString(), 20, QFont::ExtraBold, c.text,
-                            QStringLiteral("glossaryCategoryHeader")),
-                      1);
-    list->addLayout(header);
-    for (const GlossaryTerm& term : glossary->inCategory(*category_)) list->addWidget(termCard(term, std::nullopt));
-    list->addWidget(missingTermNote(
-        std::nullopt, category ? std::optional<QString>(category->label(QStringLiteral("sk"))) : std::nullopt));
+    addCategoryTerms(list, *glossary);
   }
   list->addStretch(1);
   // The old list goes on a later turn: the tap that led here may still be on its way out of it.
@@ -320,6 +284,54 @@ void GlossaryScreen::rebuild(const Glossary* glossary, bool loading) {
   scroll_->setWidget(content);
   const int restore = sameList ? scrollPositions_.value(key, 0) : scrollPositions_.value(key, 0);
   scroll_->verticalScrollBar()->setValue(restore);
+}
+
+// A category of the list: its icon, name and count of terms; a tap opens its terms.
+QWidget* GlossaryScreen::categoryCard(const GlossaryCategory& category, const Glossary& glossary) {
+  const core::AppColors c = core::AppColorsX::col(this);
+  const QString language = displayLanguage();
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(12);
+  rowLayout->addWidget(new core::MaterialIcon(iconOf(category.id), 26, c.accent, row));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(label(category.label(language), 16, QFont::Bold, c.text, QStringLiteral("glossaryCategoryLabel")));
+  texts->addWidget(label(QString::number(glossary.inCategory(category.id).size()), 13, QFont::Normal, c.textSecondary,
+                         QStringLiteral("glossaryCategoryCount")));
+  rowLayout->addLayout(texts, 1);
+  rowLayout->addWidget(new core::MaterialIcon(QStringLiteral("chevron_right"), 24, c.textSecondary, row));
+  auto* card = new core::DorvCard(row);
+  card->setObjectName(QStringLiteral("glossaryCategory_") + category.id);
+  card->setPadding(QMargins(16, 14, 16, 14));
+  card->setGuardedTap(true);
+  const QString id = category.id;
+  card->setOnTap([this, id] { setCategory(id); });
+  return card;
+}
+
+// The terms of the open category under a way back to all categories and the category's name.
+void GlossaryScreen::addCategoryTerms(QVBoxLayout* list, const Glossary& glossary) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const QString language = displayLanguage();
+  auto* back = new core::DorvTextButton(l.glossaryAllCategories());
+  back->setObjectName(QStringLiteral("glossaryAllCategories"));
+  back->setIconName(QStringLiteral("arrow_back"));
+  connect(back, &QPushButton::clicked, this, [this] { setCategory(std::nullopt); });
+  list->addWidget(back, 0, Qt::AlignLeft);
+  const GlossaryCategory* category = glossary.category(*category_);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  header->addWidget(new core::MaterialIcon(iconOf(*category_), 26, c.accent));
+  header->addWidget(label(category ? category->label(language) : QString(), 20, QFont::ExtraBold, c.text,
+                          QStringLiteral("glossaryCategoryHeader")),
+                    1);
+  list->addLayout(header);
+  for (const GlossaryTerm& term : glossary.inCategory(*category_)) list->addWidget(termCard(term, std::nullopt));
+  list->addWidget(missingTermNote(
+      std::nullopt, category ? std::optional<QString>(category->label(QStringLiteral("sk"))) : std::nullopt));
 }
 
 QWidget* GlossaryScreen::termCard(const GlossaryTerm& term, const std::optional<QString>& categoryLabel) {

@@ -61,6 +61,8 @@ class GlossaryScreen final : public platform::state::ConsumerWidget {
   void toggle(const QString& termId);
   void setCategory(std::optional<QString> category);
   void rebuild(const Glossary* glossary, bool loading);
+  QWidget* categoryCard(const GlossaryCategory& category, const Glossary& glossary);
+  void addCategoryTerms(QVBoxLayout* list, const Glossary& glossary);
   QWidget* termCard(const GlossaryTerm& term, const std::optional<QString>& categoryLabel);
   QWidget* missingTermNote(const std::optional<QString>& query, const std::optional<QString>& categoryLabel);
   void syncChips();
