@@ -84,66 +84,14 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
   column->setContentsMargins(20, 4, 20, 20);
   column->setSpacing(12);
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(12);
-  header->addWidget(new core::MaterialIcon(QStringLiteral("map"), 26, QColor::fromRgba(core::kBrandBlue)), 0,
-                    Qt::AlignTop);
-  auto* titles = new QVBoxLayout;
-  titles->setSpacing(2);
-  title_ = new QLabel(this);
-  title_->setTextFormat(Qt::PlainText);
-  title_->setObjectName(QStringLiteral("googlePlaceSheetTitle"));
-  QFont titleFont = title_->font();
-  titleFont.setPixelSize(18);
-  titleFont.setWeight(QFont::Bold);
-  title_->setFont(titleFont);
-  subtitle_ = new QLabel(this);
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setObjectName(QStringLiteral("googlePlaceSheetSubtitle"));
-  subtitle_->setWordWrap(true);
-  titles->addWidget(title_);
-  titles->addWidget(subtitle_);
-  header->addLayout(titles, 1);
-  column->addLayout(header);
-
+  column->addLayout(buildHeader());
   inputLabel_ = new QLabel(this);
   inputLabel_->setTextFormat(Qt::PlainText);
   inputLabel_->setObjectName(QStringLiteral("googlePlaceInputLabel"));
   inputLabel_->setWordWrap(true);
   column->addWidget(inputLabel_);
 
-  auto* fieldRow = new QHBoxLayout;
-  fieldRow->setSpacing(4);
-  field_ = new core::DorvTextField(wall_.linkedPlaceId().value_or(QString()), this);
-  field_->setObjectName(QStringLiteral("googlePlaceInput"));
-  fieldRow->addWidget(field_, 1);
-  const auto iconButton = [this](const QString& name, const QString& icon) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setFont(core::materialIconFont(20));
-    b->setText(icon);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(40, 40);
-    return b;
-  };
-  pasteButton_ = iconButton(QStringLiteral("googlePlacePaste"), QStringLiteral("content_paste"));
-  clearButton_ = iconButton(QStringLiteral("googlePlaceClear"), QStringLiteral("close"));
-  fieldRow->addWidget(pasteButton_);
-  fieldRow->addWidget(clearButton_);
-  column->addLayout(fieldRow);
-  connect(pasteButton_, &QPushButton::clicked, this, [this] { paste(); });
-  connect(clearButton_, &QPushButton::clicked, this, [this] {
-    field_->clear();
-    setError(std::nullopt);
-  });
-  connect(field_, &QLineEdit::textChanged, this, [this] {
-    clearButton_->setVisible(!field_->text().isEmpty());
-    setError(std::nullopt);
-    showCandidates();
-  });
-  clearButton_->setVisible(!field_->text().isEmpty());
-
+  column->addLayout(buildFieldRow());
   searchButton_ = new QPushButton(this);
   searchButton_->setObjectName(QStringLiteral("googlePlaceAutoFind"));
   searchButton_->setCursor(Qt::PointingHandCursor);
@@ -158,26 +106,7 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
   errorLabel_->hide();
   column->addWidget(errorLabel_);
 
-  candidatesTitle_ = new QLabel(this);
-  candidatesTitle_->setTextFormat(Qt::PlainText);
-  candidatesTitle_->setObjectName(QStringLiteral("googlePlaceCandidatesTitle"));
-  candidatesTitle_->hide();
-  column->addWidget(candidatesTitle_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("googlePlaceCandidates"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMaximumHeight(kCandidatesMaxHeight);
-  auto* rows = new QWidget;
-  candidateRows_ = new QVBoxLayout(rows);
-  candidateRows_->setContentsMargins(0, 0, 0, 0);
-  candidateRows_->setSpacing(6);
-  scroll->setWidget(rows);
-  candidateList_ = scroll;
-  candidateList_->hide();
-  column->addWidget(candidateList_);
-
+  addCandidates(column);
   saveButton_ = new core::GradientButton(QString(), this);
   saveButton_->setObjectName(QStringLiteral("googlePlaceSave"));
   saveButton_->setOnPressed([this] { save(); });
@@ -209,6 +138,89 @@ GooglePlaceLinkSheet::GooglePlaceLinkSheet(WallEntity wall, std::shared_ptr<Goog
 }
 
 GooglePlaceLinkSheet::~GooglePlaceLinkSheet() { lifetime_.end(); }
+
+// The map icon beside the title and the subtitle.
+QHBoxLayout* GooglePlaceLinkSheet::buildHeader() {
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  header->addWidget(new core::MaterialIcon(QStringLiteral("map"), 26, QColor::fromRgba(core::kBrandBlue)), 0,
+                    Qt::AlignTop);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  title_ = new QLabel(this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setObjectName(QStringLiteral("googlePlaceSheetTitle"));
+  QFont titleFont = title_->font();
+  titleFont.setPixelSize(18);
+  titleFont.setWeight(QFont::Bold);
+  title_->setFont(titleFont);
+  subtitle_ = new QLabel(this);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setObjectName(QStringLiteral("googlePlaceSheetSubtitle"));
+  subtitle_->setWordWrap(true);
+  titles->addWidget(title_);
+  titles->addWidget(subtitle_);
+  header->addLayout(titles, 1);
+  return header;
+}
+
+// The link field with its paste and clear buttons.
+QHBoxLayout* GooglePlaceLinkSheet::buildFieldRow() {
+  auto* fieldRow = new QHBoxLayout;
+  fieldRow->setSpacing(4);
+  field_ = new core::DorvTextField(wall_.linkedPlaceId().value_or(QString()), this);
+  field_->setObjectName(QStringLiteral("googlePlaceInput"));
+  fieldRow->addWidget(field_, 1);
+  const auto iconButton = [this](const QString& name, const QString& icon) {
+    auto* b = new QPushButton(this);
+    b->setObjectName(name);
+    b->setFont(core::materialIconFont(20));
+    b->setText(icon);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(40, 40);
+    return b;
+  };
+  pasteButton_ = iconButton(QStringLiteral("googlePlacePaste"), QStringLiteral("content_paste"));
+  clearButton_ = iconButton(QStringLiteral("googlePlaceClear"), QStringLiteral("close"));
+  fieldRow->addWidget(pasteButton_);
+  fieldRow->addWidget(clearButton_);
+  connect(pasteButton_, &QPushButton::clicked, this, [this] { paste(); });
+  connect(clearButton_, &QPushButton::clicked, this, [this] {
+    field_->clear();
+    setError(std::nullopt);
+  });
+  connect(field_, &QLineEdit::textChanged, this, [this] {
+    clearButton_->setVisible(!field_->text().isEmpty());
+    setError(std::nullopt);
+    showCandidates();
+  });
+  clearButton_->setVisible(!field_->text().isEmpty());
+  return fieldRow;
+}
+
+// The found places: their title and the scrolling list of rows, both hidden until a search.
+void GooglePlaceLinkSheet::addCandidates(QVBoxLayout* column) {
+  candidatesTitle_ = new QLabel(this);
+  candidatesTitle_->setTextFormat(Qt::PlainText);
+  candidatesTitle_->setObjectName(QStringLiteral("googlePlaceCandidatesTitle"));
+  candidatesTitle_->hide();
+  column->addWidget(candidatesTitle_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("googlePlaceCandidates"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMaximumHeight(kCandidatesMaxHeight);
+  auto* rows = new QWidget;
+  candidateRows_ = new QVBoxLayout(rows);
+  candidateRows_->setContentsMargins(0, 0, 0, 0);
+  candidateRows_->setSpacing(6);
+  scroll->setWidget(rows);
+  candidateList_ = scroll;
+  candidateList_->hide();
+  column->addWidget(candidateList_);
+}
 
 void GooglePlaceLinkSheet::applyTexts() {
   const l10n::AppLocalizations& t = core::l10nOf(this);

@@ -19,6 +19,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace dorv::l10n {
@@ -55,6 +56,9 @@ class GooglePlaceLinkSheet final : public QWidget {
   const QList<GooglePlaceCandidate>& candidates() const { return candidates_; }
 
  private:
+  QHBoxLayout* buildHeader();
+  QHBoxLayout* buildFieldRow();
+  void addCandidates(QVBoxLayout* column);
   void applyTexts();
   void showCandidates();
   void setError(std::optional<QString> error);
