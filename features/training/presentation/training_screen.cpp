@@ -466,31 +466,7 @@ void TrainingScreen::updateView() {
   // Picture-in-picture: the whole page is the phase colour.
   pip_->setVisible(e.pipActive());
   page_->setVisible(!e.pipActive());
-  if (e.pipActive()) {
-    QPalette pal = pip_->palette();
-    pal.setColor(QPalette::Window, colour);
-    const QColor ink = bestInkOn(colour);
-    pal.setColor(QPalette::WindowText, ink);
-    pip_->setPalette(pal);
-    for (QLabel* label : {pipLabel_, pipTime_, pipTotal_}) label->setPalette(pal);
-    pipLabel_->setText(phaseLabel(phase, l));
-    QFont labelFont = font();
-    labelFont.setPixelSize(20);
-    labelFont.setBold(true);
-    pipLabel_->setFont(labelFont);
-    QFont big = font();
-    big.setPixelSize(std::clamp(height() / 4, 28, 120));
-    big.setBold(true);
-    pipTime_->setFont(big);
-    pipTime_->setText(phase == TrainingPhase::finished ? QStringLiteral("✓") : formatTime(e.remaining()));
-    QFont small = font();
-    small.setPixelSize(14);
-    pipTotal_->setFont(small);
-    const bool showTotal = phase != TrainingPhase::finished && e.totalRemaining() > 0;
-    pipTotal_->setVisible(showTotal);
-    pipTotal_->setText(l.trainingTotal() + QStringLiteral(": ") + formatTime(e.totalRemaining()));
-    return;
-  }
+  if (e.pipActive()) return updatePip(colour);
 
   layout_ = bodyLayoutFor(column_->width(), column_->height());
   applyLayout();
@@ -529,6 +505,44 @@ void TrainingScreen::updateView() {
       QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 10px; }")
           .arg(red.name(), warningBack.name(), QColor(0xEF, 0x44, 0x44, 110).name(QColor::HexArgb)));
 
+  updateCountersAndControls();
+}
+
+// The picture-in-picture page in the phase's colour: the phase, the time left and the total.
+void TrainingScreen::updatePip(const QColor& colour) {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const TrainingEngine& e = *engine_;
+  const TrainingPhase phase = e.phase();
+  QPalette pal = pip_->palette();
+  pal.setColor(QPalette::Window, colour);
+  const QColor ink = bestInkOn(colour);
+  pal.setColor(QPalette::WindowText, ink);
+  pip_->setPalette(pal);
+  for (QLabel* label : {pipLabel_, pipTime_, pipTotal_}) label->setPalette(pal);
+  pipLabel_->setText(phaseLabel(phase, l));
+  QFont labelFont = font();
+  labelFont.setPixelSize(20);
+  labelFont.setBold(true);
+  pipLabel_->setFont(labelFont);
+  QFont big = font();
+  big.setPixelSize(std::clamp(height() / 4, 28, 120));
+  big.setBold(true);
+  pipTime_->setFont(big);
+  pipTime_->setText(phase == TrainingPhase::finished ? QStringLiteral("✓") : formatTime(e.remaining()));
+  QFont small = font();
+  small.setPixelSize(14);
+  pipTotal_->setFont(small);
+  const bool showTotal = phase != TrainingPhase::finished && e.totalRemaining() > 0;
+  pipTotal_->setVisible(showTotal);
+  pipTotal_->setText(l.trainingTotal() + QStringLiteral(": ") + formatTime(e.totalRemaining()));
+}
+
+// The round and set counters and the buttons' labels and states.
+void TrainingScreen::updateCountersAndControls() {
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  const core::AppColors c = core::AppColorsX::col(this);
+  const TrainingEngine& e = *engine_;
+  const TrainingPhase phase = e.phase();
   roundLabel_->setText(l.trainingRoundLabel());
   setLabel_->setText(l.trainingSetLabel());
   roundValue_->setText(QStringLiteral("%1 / %2").arg(e.currentRound()).arg(e.config().rounds));

@@ -14,6 +14,7 @@
 #include "features/training/presentation/training_style.h"
 #include "platform/state/consumer_widget.h"
 
+class QColor;
 class QLabel;
 class QPushButton;
 class QHBoxLayout;
@@ -66,6 +67,8 @@ class TrainingScreen final : public platform::state::ConsumerWidget {
   QWidget* buildControls();
   QWidget* buildPip();
   void updateView();
+  void updatePip(const QColor& colour);
+  void updateCountersAndControls();
   void applyLayout();
   void showInstruction(bool show);
   QString instructionText() const;
