@@ -377,6 +377,25 @@ QWidget* EditProfileScreen::buildForm() {
   column->addWidget(core::sectionHeading(
       QStringLiteral("editContactsSection"), [](const l10n::AppLocalizations& l) { return l.profileContacts(); },
       [](const l10n::AppLocalizations& l) { return l.profileContactsHint(); }));
+  addContactFields(column);
+  addClimbSiteFields(column);
+
+  saveButton_ = new core::DorvFilledButton(QString());
+  saveButton_->setObjectName(QStringLiteral("saveProfile"));
+  saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  core::onLanguageChange(saveButton_,
+                         [this] { saveButton_->setText(saving_ ? QString() : core::l10nOf(this).saveProfile()); });
+  saveSpinner_ = new core::CircularProgressIndicator(20, 2.2, Qt::white, saveButton_);
+  saveSpinner_->hide();
+  connect(saveButton_, &QPushButton::clicked, this, [this] { platform::async::detach(save()); });
+  column->addSpacing(8);
+  column->addWidget(saveButton_);
+  column->addStretch(1);
+  return frame;
+}
+
+// A field for each contact, with its service's name or label and an example.
+void EditProfileScreen::addContactFields(QVBoxLayout* column) {
   for (size_t i = 0; i < std::size(kContactInputs); ++i) {
     const ContactInput input = kContactInputs[i];
     const ContactStyle style = contactStyle(input.kind);
@@ -424,6 +443,10 @@ QWidget* EditProfileScreen::buildForm() {
             [this, field, edit](const QString& text) { edited(field, text, edit); });
     contacts_[i] = edit;
   }
+}
+
+// The three links to climbing sites.
+void EditProfileScreen::addClimbSiteFields(QVBoxLayout* column) {
   for (int slot = 0; slot < 3; ++slot) {
     core::DorvTextField* edit = nullptr;
     climbSiteFields_[slot] = core::labelledField(
@@ -438,19 +461,6 @@ QWidget* EditProfileScreen::buildForm() {
     climbSites_[slot] = edit;
     column->addWidget(climbSiteFields_[slot]);
   }
-
-  saveButton_ = new core::DorvFilledButton(QString());
-  saveButton_->setObjectName(QStringLiteral("saveProfile"));
-  saveButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  core::onLanguageChange(saveButton_,
-                         [this] { saveButton_->setText(saving_ ? QString() : core::l10nOf(this).saveProfile()); });
-  saveSpinner_ = new core::CircularProgressIndicator(20, 2.2, Qt::white, saveButton_);
-  saveSpinner_->hide();
-  connect(saveButton_, &QPushButton::clicked, this, [this] { platform::async::detach(save()); });
-  column->addSpacing(8);
-  column->addWidget(saveButton_);
-  column->addStretch(1);
-  return frame;
 }
 
 void EditProfileScreen::showFormTexts() {

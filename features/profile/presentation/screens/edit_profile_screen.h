@@ -62,6 +62,8 @@ class EditProfileScreen final : public platform::state::ConsumerWidget {
   void refresh(platform::state::WidgetRef& ref) override;
   void showPage(Shown what, QWidget* page);
   QWidget* buildForm();
+  void addContactFields(QVBoxLayout* column);
+  void addClimbSiteFields(QVBoxLayout* column);
   void showFormTexts();
   void edited(ProfileField field, const QString& text, QLineEdit* edit = nullptr);
   void updateClimbSites();
