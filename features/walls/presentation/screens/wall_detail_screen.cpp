@@ -262,6 +262,40 @@ QWidget* WallDetailScreen::buildItem(int index) {
   return list_->buildItem(index - 1);
 }
 
+// The amber pill of a wall made from a competition: dark brown ink on a pale amber pill in the
+// light look, pale amber on brown in the dark.
+QWidget* WallDetailScreen::buildCompetitionPill(int side) {
+  auto* label = overPhotoLabel(13, QFont::DemiBold);
+  label->setObjectName(QStringLiteral("wallCompetitionLabel"));
+  const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::CensorContext::censor(this, wall_.name));
+  auto* pill = new QWidget;
+  pill->setObjectName(QStringLiteral("wallCompetitionPill"));
+  pill->setAttribute(Qt::WA_StyledBackground);
+  auto* row = new QHBoxLayout(pill);
+  row->setContentsMargins(10, 6, 12, 6);
+  row->setSpacing(6);
+  auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09));
+  row->addWidget(trophy);
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, width() - 2 * side - 60)));
+  label->setToolTip(core::plainToolTip(text));
+  row->addWidget(label, 1);
+  core::onThemeChange(pill, [pill, label, trophy] {
+    const bool dark = core::AppColorsX::col(pill).background.lightness() < 128;
+    const QColor ink = dark ? QColor(0xFD, 0xE6, 0x8A) : QColor(0x78, 0x35, 0x0F);
+    pill->setStyleSheet(QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
+                            .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, ink);
+    label->setPalette(pal);
+    trophy->setColor(ink);
+  });
+  auto* holder = new QWidget;
+  auto* h = new QHBoxLayout(holder);
+  h->setContentsMargins(side, 0, side, 0);
+  h->addWidget(pill, 0, Qt::AlignLeft);
+  return holder;
+}
+
 QWidget* WallDetailScreen::buildTop() {
   auto* top = new QWidget;
   top->setObjectName(QStringLiteral("wallPageTop"));
@@ -269,39 +303,7 @@ QWidget* WallDetailScreen::buildTop() {
   column->setContentsMargins(0, 12, 0, 8);
   column->setSpacing(8);
   const int side = int(std::round(wallSide(this)));
-  if (wall_.competitionId) {
-    auto* label = overPhotoLabel(13, QFont::DemiBold);
-    label->setObjectName(QStringLiteral("wallCompetitionLabel"));
-    const QString text = core::l10nOf(this).wallFromCompetitionNamed(core::CensorContext::censor(this, wall_.name));
-    auto* pill = new QWidget;
-    pill->setObjectName(QStringLiteral("wallCompetitionPill"));
-    pill->setAttribute(Qt::WA_StyledBackground);
-    auto* row = new QHBoxLayout(pill);
-    row->setContentsMargins(10, 6, 12, 6);
-    row->setSpacing(6);
-    auto* trophy = new core::MaterialIcon(QStringLiteral("emoji_events"), 16, QColor(0xB4, 0x53, 0x09));
-    row->addWidget(trophy);
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, width() - 2 * side - 60)));
-    label->setToolTip(core::plainToolTip(text));
-    row->addWidget(label, 1);
-    // Amber: dark brown ink on a pale amber pill in the light look, pale amber on brown in the dark.
-    core::onThemeChange(pill, [pill, label, trophy] {
-      const bool dark = core::AppColorsX::col(pill).background.lightness() < 128;
-      const QColor ink = dark ? QColor(0xFD, 0xE6, 0x8A) : QColor(0x78, 0x35, 0x0F);
-      pill->setStyleSheet(
-          QStringLiteral("QWidget#wallCompetitionPill { background: %1; border-radius: 12px; }")
-              .arg(dark ? QStringLiteral("rgba(245,158,11,46)") : QStringLiteral("rgba(245,158,11,56)")));
-      QPalette pal = label->palette();
-      pal.setColor(QPalette::WindowText, ink);
-      label->setPalette(pal);
-      trophy->setColor(ink);
-    });
-    auto* holder = new QWidget;
-    auto* h = new QHBoxLayout(holder);
-    h->setContentsMargins(side, 0, side, 0);
-    h->addWidget(pill, 0, Qt::AlignLeft);
-    column->addWidget(holder);
-  }
+  if (wall_.competitionId) column->addWidget(buildCompetitionPill(side));
   column->addWidget(new RouteSearchBar(controller_));
 
   auto* header = new QWidget;

@@ -54,6 +54,7 @@ class WallDetailScreen final : public platform::state::ConsumerWidget {
   void syncItems();
   QWidget* buildItem(int index);
   QWidget* buildTop();
+  QWidget* buildCompetitionPill(int side);
   void placeChrome();
   void togglePin();
   void openInfo();
