@@ -167,6 +167,48 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
+  QWidget* cover = buildCover(body);
+  column->addWidget(cover);
+
+  column->addWidget(buildTexts());
+
+  auto* card = new core::DorvCard(body);
+  card->setObjectName(QStringLiteral("wallCardFrame"));
+  card->setPadding(QMargins());
+  card->setMargin(input_.margin);
+  card->setGuardedTap(true);
+  card->setOnTap([this] { open(); });
+  outer->addWidget(card);
+
+  if (input_.hidden) {
+    auto* badge = new core::HiddenBadge(cover);
+    badge->setObjectName(QStringLiteral("hiddenBadge"));
+    badge->move(12, 12);
+    badge->raise();
+  }
+  if (input_.onDelete) {
+    auto* cross = new QLabel;
+    cross->setTextFormat(Qt::PlainText);
+    cross->setFixedSize(28, 28);
+    cross->setAlignment(Qt::AlignCenter);
+    cross->setPixmap(platform::ui::Icon(QStringLiteral("close"), 18, Qt::white).pixmap(cross->devicePixelRatioF()));
+    cross->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(QColor(core::kErrorRed).name()));
+    auto* remove = new core::KeyTapDetector(cross, input_.onDelete, cover);
+    remove->setObjectName(QStringLiteral("wallDelete"));
+    remove->move(cover->width() - 38, 10);
+  }
+
+  const l10n::AppLocalizations& l = core::l10nOf(this);
+  QList<core::ContextMenuAction> menu{
+      {l.mapOpenWall(), [this] { open(); }},
+      {l.commonCopyLink(), [this] { core::copyLinkWithNotice(this, wallWebLink(input_.wallId)); }}};
+  if (input_.onToggleFavorite)
+    menu.append({input_.favorite ? l.wallRemoveFavourite() : l.wallAddFavourite(), input_.onToggleFavorite});
+  core::installContextMenuRegion(this, menu);
+}
+
+// The cover photo under its gradient, or the drawn stand-in of a wall without one.
+QWidget* WallCard::buildCover(QWidget* body) {
   auto* cover = new Cover(body);
   platform::router::setSharedElementTag(cover, QStringLiteral("wall-") + input_.wallId);
   const QString url = input_.coverUrl.value_or(QString()).trimmed();
@@ -181,8 +223,11 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   } else {
     new NoPhotoArt(wallArtSeed(input_.wallId), cover);
   }
-  column->addWidget(cover);
+  return cover;
+}
 
+// The name with the pin, the place and the count of routes.
+QWidget* WallCard::buildTexts() {
   auto* texts = new QWidget;
   auto* lines = new QVBoxLayout(texts);
   lines->setContentsMargins(16, 12, 8, 14);
@@ -251,41 +296,7 @@ WallCard::WallCard(WallCardInput input, QWidget* parent) : QWidget(parent), inpu
   infoRow->addWidget(count, 0, Qt::AlignVCenter);
   lines->addLayout(infoRow);
   lines->addStretch(1);  // a grid tile taller than the card's content keeps it at the top
-  column->addWidget(texts);
-
-  auto* card = new core::DorvCard(body);
-  card->setObjectName(QStringLiteral("wallCardFrame"));
-  card->setPadding(QMargins());
-  card->setMargin(input_.margin);
-  card->setGuardedTap(true);
-  card->setOnTap([this] { open(); });
-  outer->addWidget(card);
-
-  if (input_.hidden) {
-    auto* badge = new core::HiddenBadge(cover);
-    badge->setObjectName(QStringLiteral("hiddenBadge"));
-    badge->move(12, 12);
-    badge->raise();
-  }
-  if (input_.onDelete) {
-    auto* cross = new QLabel;
-    cross->setTextFormat(Qt::PlainText);
-    cross->setFixedSize(28, 28);
-    cross->setAlignment(Qt::AlignCenter);
-    cross->setPixmap(platform::ui::Icon(QStringLiteral("close"), 18, Qt::white).pixmap(cross->devicePixelRatioF()));
-    cross->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(QColor(core::kErrorRed).name()));
-    auto* remove = new core::KeyTapDetector(cross, input_.onDelete, cover);
-    remove->setObjectName(QStringLiteral("wallDelete"));
-    remove->move(cover->width() - 38, 10);
-  }
-
-  const l10n::AppLocalizations& l = core::l10nOf(this);
-  QList<core::ContextMenuAction> menu{
-      {l.mapOpenWall(), [this] { open(); }},
-      {l.commonCopyLink(), [this] { core::copyLinkWithNotice(this, wallWebLink(input_.wallId)); }}};
-  if (input_.onToggleFavorite)
-    menu.append({input_.favorite ? l.wallRemoveFavourite() : l.wallAddFavourite(), input_.onToggleFavorite});
-  core::installContextMenuRegion(this, menu);
+  return texts;
 }
 
 void WallCard::setRouteCount(qint64 count) {

@@ -49,6 +49,8 @@ class WallCard final : public QWidget {
   }
 
  private:
+  QWidget* buildCover(QWidget* body);
+  QWidget* buildTexts();
   void open();
   WallCardInput input_;
   QLabel* count_ = nullptr;
